@@ -1,0 +1,37 @@
+// Lays out records as a Ranvik database file, for tests and operator tools.
+//
+// Each distinct location (pair of country and area text) is stored once: the
+// first record that has it holds it, later ones reach it by a full redirect.
+// A text stored before is reached by a text redirect instead of a new copy.
+// Texts that may not stand inline where they would (a country text starting
+// with byte 0x01 or 0x02, an area text starting with 0x02) are stored apart
+// and redirected to. The builder does not check the order of the records.
+#ifndef RANVIK_DATABASE_DATABASE_BUILDER_H_
+#define RANVIK_DATABASE_DATABASE_BUILDER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ranvik {
+
+struct BuildRecord {
+  uint32_t startIP;
+  uint32_t endIP;
+  std::string country;  // GBK bytes, without NUL
+  std::string area;
+};
+
+enum class DateForm { kWritten, kCompact };
+
+// The date text that a version record's area begins with: "2026年12月20日"
+// (GBK) or "20261220".
+std::string DateText(int year, int month, int day, DateForm form);
+
+// Builds the whole file into *file. False, with a reason, when there is no
+// record or when a record or text would start beyond the first 16 MiB.
+bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, std::string* error);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_DATABASE_DATABASE_BUILDER_H_

@@ -1,0 +1,132 @@
+#include "database/ranvik_reader.h"
+
+#include <cstring>
+
+#include "database/little_endian.h"
+#include "database/parse_ipv4.h"
+#include "database/release_date.h"
+#include "platform/platform.h"
+
+namespace ranvik {
+namespace {
+
+constexpr uint32_t kEntrySize = 7;
+constexpr uint8_t kFullRedirect = 0x01;
+constexpr uint8_t kTextRedirect = 0x02;
+const char kEmptyText[1] = "";
+
+}  // namespace
+
+RanvikReader::RanvikReader(const char16_t* path)
+    : valid_(false), view_(nullptr), info_{0, 0}, result_{0, 0, kEmptyText, kEmptyText}, viewSize_(0) {
+  platform::FileHandle file;
+  if (!platform::OpenForSharedRead(path, &file)) return;
+  const uint32_t size = platform::FileSize32(file);
+  if (size <= 8) {
+    platform::CloseFile(file);
+    return;
+  }
+  platform::FileView view;
+  const bool mapped = platform::MapWholeFile(file, &view);
+  platform::CloseFile(file);
+  if (!mapped) return;
+
+  const uint32_t first = LoadLE32(view.data);
+  const uint32_t last = LoadLE32(view.data + 4);
+  const uint32_t indexLength = last - first;
+  if (indexLength % kEntrySize != 0 || size - last != kEntrySize) {
+    platform::UnmapView(view);
+    return;
+  }
+  view_ = view.data;
+  viewSize_ = view.size;
+  info_.recordCount = indexLength / kEntrySize + 1;
+  valid_ = true;  // set before the version record is read through GetRecord
+  info_.version = VersionFromDateText(GetRecord(info_.recordCount)->area);
+}
+
+RanvikReader::~RanvikReader() {
+  if (valid_) {
+    platform::UnmapView(platform::FileView{view_, viewSize_});
+    valid_ = false;
+  }
+}
+
+const LocateResult* RanvikReader::Fallback() {
+  result_ = LocateResult{0, 0, kEmptyText, kEmptyText};
+  return &result_;
+}
+
+bool RanvikReader::Holds(uint64_t offset, uint64_t length) const {
+  return offset <= viewSize_ && length <= viewSize_ - offset;
+}
+
+const uint8_t* RanvikReader::IndexEntry(uint32_t entry) const {
+  // File offsets are 32-bit, so the entry's position wraps modulo 2^32.
+  const uint32_t offset = LoadLE32(view_) + entry * kEntrySize;
+  return Holds(offset, kEntrySize) ? view_ + offset : nullptr;
+}
+
+const char* RanvikReader::TextAt(uint64_t offset) const {
+  if (offset >= viewSize_) return kEmptyText;
+  const void* nul = std::memchr(view_ + offset, 0, static_cast<size_t>(viewSize_ - offset));
+  return nul != nullptr ? reinterpret_cast<const char*>(view_ + offset) : kEmptyText;
+}
+
+const LocateResult* RanvikReader::GetRecord(uint32_t recordNumber) {
+  if (!valid_ || recordNumber - 1 >= info_.recordCount) return Fallback();
+  const uint8_t* entry = IndexEntry(recordNumber - 1);
+  if (entry == nullptr) return Fallback();
+  const uint32_t record = LoadLE24(entry + 4);
+  if (!Holds(record, 5)) return Fallback();  // the end IP and the location's first byte
+
+  uint32_t country = record + 4;
+  if (view_[country] == kFullRedirect) {
+    if (!Holds(country + 1, 3)) return Fallback();
+    country = LoadLE24(view_ + country + 1);
+    if (!Holds(country, 1)) return Fallback();
+  }
+  const char* countryText;
+  uint64_t area;
+  if (view_[country] == kTextRedirect) {
+    if (!Holds(country + 1, 3)) return Fallback();
+    countryText = TextAt(LoadLE24(view_ + country + 1));
+    area = country + 4;
+  } else {
+    countryText = TextAt(country);
+    // A country text without its NUL leaves no area field: the area is empty too.
+    area = countryText == kEmptyText ? viewSize_
+                                     : country + std::strlen(countryText) + 1;
+  }
+  const char* areaText;
+  if (Holds(area, 1) && view_[area] == kTextRedirect) {
+    if (!Holds(area + 1, 3)) return Fallback();
+    areaText = TextAt(LoadLE24(view_ + area + 1));
+  } else {
+    areaText = TextAt(area);
+  }
+
+  result_ = LocateResult{LoadLE32(entry), LoadLE32(view_ + record), countryText, areaText};
+  return &result_;
+}
+
+const LocateResult* RanvikReader::Locate(uint32_t address) {
+  if (!valid_) return GetRecord(0);
+  uint32_t lo = 0;
+  uint32_t hi = info_.recordCount;
+  while (lo < hi - 1) {
+    const uint32_t mid = (lo + hi) >> 1;
+    const uint8_t* entry = IndexEntry(mid);
+    // An entry outside a damaged file counts as lying above every address.
+    if (entry == nullptr || address < LoadLE32(entry)) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
+  }
+  return GetRecord(lo + 1);
+}
+
+const LocateResult* RanvikReader::Locate(const char* dottedText) { return Locate(ParseIPv4(dottedText)); }
+
+}  // namespace ranvik

@@ -1,0 +1,55 @@
+// Read-only access to one Ranvik database file through a memory mapping.
+//
+// The constructor maps the whole file and applies the validity rules; a file
+// that fails them (or cannot be opened or mapped) gives an invalid reader,
+// whose every lookup returns the fallback record (0, 0, "", ""). Texts are
+// pointers into the mapping and stay usable until the reader is destroyed.
+//
+// A damaged file that passes the validity rules is read within its bounds:
+// a record whose index entry, end IP, location redirect or text redirect does
+// not lie wholly inside the file is the fallback record, and a text that has
+// no NUL before the end of the file reads as the empty text.
+//
+// One thread at a time: every lookup overwrites the one result record.
+#ifndef RANVIK_DATABASE_RANVIK_READER_H_
+#define RANVIK_DATABASE_RANVIK_READER_H_
+
+#include <cstdint>
+
+#include "database/locate_base.h"
+
+namespace ranvik {
+
+class RanvikReader : public LocateBase {
+ public:
+  explicit RanvikReader(const char16_t* path);
+  ~RanvikReader();
+  RanvikReader(const RanvikReader&) = delete;
+  RanvikReader& operator=(const RanvikReader&) = delete;
+
+  bool IsValid() const { return valid_; }
+  const DatabaseInfo& GetInfo() const { return info_; }
+
+  const LocateResult* GetRecord(uint32_t recordNumber) override;
+  const LocateResult* Locate(const char* dottedText) override;
+  const LocateResult* Locate(uint32_t address) override;
+
+ private:
+  const LocateResult* Fallback();
+  // Index entry `entry` (counted from 0), or null when it is not in the file.
+  const uint8_t* IndexEntry(uint32_t entry) const;
+  // True when `length` bytes from `offset` lie inside the file.
+  bool Holds(uint64_t offset, uint64_t length) const;
+  // The NUL-terminated text at `offset`, or the empty text.
+  const char* TextAt(uint64_t offset) const;
+
+  bool valid_;
+  const uint8_t* view_;
+  DatabaseInfo info_;
+  LocateResult result_;
+  uint64_t viewSize_;  // the mapped length, which bounds every read
+};
+
+}  // namespace ranvik
+
+#endif  // RANVIK_DATABASE_RANVIK_READER_H_

@@ -1,0 +1,15 @@
+// Difforge OLD NEW: writes the patch between two databases, in either order,
+// into the working folder. Prints nothing; the exit status is always 0.
+#include <string>
+#include <vector>
+
+#include "generator/patch_generator.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::u16string> arguments = platform::CommandLineArguments(argc, argv);
+  if (arguments.size() < 3) return 0;
+  ranvik::PatchGenerator generator;
+  generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str());
+  return 0;
+}

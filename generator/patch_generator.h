@@ -1,0 +1,17 @@
+// One run of the patch generator: pairs two databases and, when they qualify
+// (both valid, different versions), writes the patch from the older (smaller
+// version number) to the newer into the working folder.
+#ifndef RANVIK_GENERATOR_PATCH_GENERATOR_H_
+#define RANVIK_GENERATOR_PATCH_GENERATOR_H_
+
+namespace ranvik {
+
+class PatchGenerator {
+ public:
+  // True when the pair qualified and its patch file was written.
+  bool DiffDatabases(const char16_t* firstPath, const char16_t* secondPath);
+};
+
+}  // namespace ranvik
+
+#endif  // RANVIK_GENERATOR_PATCH_GENERATOR_H_

@@ -1,0 +1,23 @@
+// Writes the patch file "<older>-<newer>.dif" into the working folder: the
+// 36-byte header with its CRC, the 5 LZMA property bytes and the stream.
+//
+// The file appears whole and verified or not at all: the stream is decoded
+// again and compared with the payload before the file is renamed into place.
+#ifndef RANVIK_GENERATOR_PATCH_WRITER_H_
+#define RANVIK_GENERATOR_PATCH_WRITER_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "database/ranvik_reader.h"
+#include "generator/string_pool.h"
+
+namespace ranvik {
+
+// True when the patch file was written. Consumes the record area and pools.
+bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
+                    StringPool* countryPool, StringPool* areaPool);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_GENERATOR_PATCH_WRITER_H_

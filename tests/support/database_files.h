@@ -1,0 +1,39 @@
+// Database files for tests: built from records, written to a folder, and
+// damaged on purpose by the corruption helpers.
+#ifndef RANVIK_TESTS_SUPPORT_DATABASE_FILES_H_
+#define RANVIK_TESTS_SUPPORT_DATABASE_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/database_builder.h"
+
+namespace ranvik_test {
+
+using ranvik::BuildRecord;
+
+// The bytes of a database; fails the test when the builder refuses.
+std::string BuildBytes(const std::vector<BuildRecord>& records);
+// Builds and writes a database; returns its path.
+std::string WriteDatabase(const std::string& path, const std::vector<BuildRecord>& records);
+// A path as the UTF-16 text that our code takes.
+std::u16string Wide(const std::string& path);
+
+// A small release: `count` records that cover all addresses in equal ranges,
+// texts drawn from a few countries and areas, and a version record dated
+// year-month-day in the given form.
+std::vector<BuildRecord> SampleRelease(uint32_t count, int year, int month, int day,
+                                       ranvik::DateForm form = ranvik::DateForm::kWritten);
+
+// Corruption helpers over the bytes of a built file.
+uint32_t GetLE32(const std::string& bytes, size_t offset);
+void SetLE32(std::string* bytes, size_t offset, uint32_t value);
+void SetLE24(std::string* bytes, size_t offset, uint32_t value);
+// File offset of index entry k (counted from 1) and of record k.
+uint32_t EntryOffset(const std::string& bytes, uint32_t k);
+uint32_t RecordOffset(const std::string& bytes, uint32_t k);
+
+}  // namespace ranvik_test
+
+#endif  // RANVIK_TESTS_SUPPORT_DATABASE_FILES_H_

@@ -1,0 +1,69 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace ranvik_test {
+namespace {
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  return text;
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder, const std::vector<std::string>& environment) {
+  // Output goes to temporary files so that a chatty program cannot block on a pipe.
+  FILE* out = tmpfile();
+  FILE* err = tmpfile();
+  if (out == nullptr || err == nullptr) throw std::runtime_error("no temporary file");
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fileno(out), 1);
+    dup2(fileno(err), 2);
+    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ProgramOutcome outcome;
+  outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  rewind(out);
+  rewind(err);
+  outcome.standardOutput = ReadAll(fileno(out));
+  outcome.standardError = ReadAll(fileno(err));
+  fclose(out);
+  fclose(err);
+  return outcome;
+}
+
+bool WaitForFile(const std::string& path, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  struct stat status;
+  while (stat(path.c_str(), &status) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace ranvik_test

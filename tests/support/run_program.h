@@ -1,0 +1,27 @@
+// Runs a program of ours for an end-to-end test and collects its outcome.
+#ifndef RANVIK_TESTS_SUPPORT_RUN_PROGRAM_H_
+#define RANVIK_TESTS_SUPPORT_RUN_PROGRAM_H_
+
+#include <string>
+#include <vector>
+
+namespace ranvik_test {
+
+struct ProgramOutcome {
+  int exitStatus;  // -1 when it did not exit normally
+  std::string standardOutput;
+  std::string standardError;
+};
+
+// Runs `program` with `arguments` in `workingFolder` (empty: the current one)
+// and waits for it. `environment` entries ("NAME=value") are added to ours.
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder = "",
+                          const std::vector<std::string>& environment = {});
+
+// Waits, up to `seconds`, until `path` exists; true when it does.
+bool WaitForFile(const std::string& path, double seconds);
+
+}  // namespace ranvik_test
+
+#endif  // RANVIK_TESTS_SUPPORT_RUN_PROGRAM_H_
