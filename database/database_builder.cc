@@ -20,22 +20,21 @@ class Layout {
   explicit Layout(std::string* file) : file_(file) { file_->assign(kHeaderSize, '\0'); }
 
   bool Add(const BuildRecord& record, uint32_t* offset) {
-    *offset = Position();
-    AppendLE(file_, record.endIP, 4);
     const auto key = std::make_pair(record.country, record.area);
     const auto known = locations_.find(key);
     if (known != locations_.end()) {
+      *offset = Position();
+      AppendLE(file_, record.endIP, 4);
       file_->push_back(kFullRedirect);
       AppendLE(file_, known->second, 3);
       return Fits();
     }
-    // Texts that cannot stand inline are stored apart before the location.
-    const bool countryApart = StartsWithMarker(record.country, true);
-    const bool areaApart = StartsWithMarker(record.area, false);
-    if (countryApart) StoreApart(record.country);
-    if (areaApart) StoreApart(record.area);
-    const uint32_t location = Position();
-    locations_.emplace(key, location);
+    // Texts that cannot stand inline are stored apart, in front of the record.
+    if (StartsWithMarker(record.country, true)) StoreApart(record.country);
+    if (StartsWithMarker(record.area, false)) StoreApart(record.area);
+    *offset = Position();
+    AppendLE(file_, record.endIP, 4);
+    locations_.emplace(key, Position());
     AddField(record.country);
     AddField(record.area);
     return Fits();

@@ -1,0 +1,66 @@
+#include "database/database_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "database/ranvik_reader.h"
+#include "tests/support/database_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace ranvik_test {
+namespace {
+
+using ranvik::BuildDatabase;
+using ranvik::DateForm;
+using ranvik::DateText;
+
+TEST(DatabaseBuilderTest, DateTexts) {
+  EXPECT_EQ(DateText(2026, 12, 20, DateForm::kWritten), "2026\xC4\xEA" "12\xD4\xC2" "20\xC8\xD5");
+  EXPECT_EQ(DateText(2026, 1, 2, DateForm::kCompact), "20260102");
+}
+
+TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
+  std::mt19937 random(7);
+  const char* const kTexts[] = {"", "a", "\xD6\xD0\xB9\xFA", "\x01lead", "\x02lead", "CZ88.NET"};
+  std::vector<BuildRecord> records;
+  uint32_t start = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const uint32_t length = random() % 1000 + 1;
+    records.push_back({start, start + length - 1, kTexts[random() % 6], kTexts[random() % 6]});
+    start += length;
+  }
+  records.push_back({start, 0xFFFFFFFF, "IANA", DateText(2026, 6, 30, DateForm::kCompact)});
+
+  TempFolder folder;
+  const std::string path = WriteDatabase(folder.Child("r.dat"), records);
+  ranvik::RanvikReader reader(Wide(path).c_str());
+  ASSERT_TRUE(reader.IsValid());
+  ASSERT_EQ(reader.GetInfo().recordCount, records.size());
+  EXPECT_EQ(reader.GetInfo().version, 20260630u);
+  for (uint32_t k = 1; k <= records.size(); ++k) {
+    const ranvik::LocateResult* r = reader.GetRecord(k);
+    const BuildRecord& expected = records[k - 1];
+    ASSERT_EQ(r->startIP, expected.startIP) << k;
+    ASSERT_EQ(r->endIP, expected.endIP) << k;
+    ASSERT_EQ(r->country, expected.country) << k;
+    ASSERT_EQ(r->area, expected.area) << k;
+  }
+}
+
+TEST(DatabaseBuilderTest, RefusesWhatTheFormatCannotHold) {
+  std::string file;
+  std::string error;
+  EXPECT_FALSE(BuildDatabase({}, &file, &error));
+  EXPECT_FALSE(error.empty());
+
+  // Distinct long texts push the records past the 24-bit offsets.
+  std::vector<BuildRecord> records;
+  for (uint32_t i = 0; i < 20; ++i) records.push_back({i, i, std::string(1 << 20, static_cast<char>('a' + i)), ""});
+  EXPECT_FALSE(BuildDatabase(records, &file, &error));
+  EXPECT_NE(error.find("16 MiB"), std::string::npos) << error;
+  EXPECT_TRUE(file.empty());
+}
+
+}  // namespace
+}  // namespace ranvik_test

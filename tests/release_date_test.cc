@@ -1,0 +1,35 @@
+#include "database/release_date.h"
+
+#include <gtest/gtest.h>
+
+#include "database/database_builder.h"
+
+namespace ranvik {
+namespace {
+
+TEST(ReleaseDateTest, ReadsBothFormsWithScanRules) {
+  const struct {
+    std::string text;
+    uint32_t version;
+  } kCases[] = {
+      {DateText(2026, 12, 20, DateForm::kWritten) + "IP\xCA\xFD\xBE\xDD", 20261220},
+      {DateText(2026, 12, 20, DateForm::kCompact), 20261220},
+      {"2026\xC4\xEA" "1\xD4\xC2" "5\xC8\xD5", 20260105},  // no leading zeros
+      {" 2026\xC4\xEA 01\xD4\xC2\t5", 20260105},           // blanks before each number, no final character
+      {"2026\xC4\xEA" "12\xD4\xC2" "20", 20261220},         // nothing needed after the day
+      {"20261220 and more", 20261220},                      // the compact form stops after 8 digits
+      {"2026122", 20261202},                                // day of one digit
+      {" 2026 1 2", 20260102},                              // white space before each compact number
+      {"+202612", 2026102},                                 // a sign counts in the width: +202, 61, 2
+      {" -1 2 3", 0u - 10000 + 203},                        // negative numbers wrap
+      {"2026\xC4\xEA" "12\xD4\xC2", 0},                     // no day: neither form reads three numbers
+      {"", 0},
+      {"IP\xCA\xFD\xBE\xDD", 0},
+      {"2026\xC4\xEA" "x", 0},
+      {"9999999999\xC4\xEA" "1\xD4\xC2" "1", static_cast<uint32_t>(9999999999ULL * 10000 + 101)},  // wraps
+  };
+  for (const auto& c : kCases) EXPECT_EQ(VersionFromDateText(c.text.c_str()), c.version) << c.text;
+}
+
+}  // namespace
+}  // namespace ranvik
