@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +34,9 @@ class StringPool {
 
  private:
   uint32_t nextOffset_ = 0;
-  // Keys view the pool's own copies in bytes_, so lookups compare bytes only.
+  // The keys view the table's own copies in keys_, whose elements never move
+  // (bytes_ may move as it grows). Lookups compare bytes only.
+  std::deque<std::string> keys_;
   std::unordered_map<std::string_view, uint32_t> offsets_;
   std::vector<uint8_t> bytes_;
 };

@@ -1,0 +1,98 @@
+#include "generator/diff_records.h"
+
+#include <cstring>
+
+#include "generator/change_record.h"
+
+namespace ranvik {
+namespace {
+
+// Where the walk puts what it makes.
+struct WalkOutput {
+  std::vector<uint8_t>* recordArea;
+  StringPool* countryPool;
+  StringPool* areaPool;
+};
+
+// The order of records: by start IP, then by end IP.
+bool ComesBefore(const LocateResult& a, const LocateResult& b) {
+  return a.startIP < b.startIP || (a.startIP == b.startIP && a.endIP < b.endIP);
+}
+
+bool IsMatchingPair(const LocateResult& a, const LocateResult& b) {
+  return a.startIP == b.startIP && a.endIP == b.endIP;
+}
+
+void AppendChange(const ChangeRecord& record, const WalkOutput& out) {
+  uint8_t bytes[kChangeRecordSize];
+  StoreChangeRecord(record, bytes);
+  AppendBytes(out.recordArea, bytes, kChangeRecordSize);
+}
+
+// An Insert or Modify carrying `record`'s texts, the country text interned first.
+void AppendTextChange(uint32_t index, ChangeKind kind, uint32_t startIP, const LocateResult& record,
+                      const WalkOutput& out) {
+  const uint32_t countryOffset = out.countryPool->AddText(record.country);
+  const uint32_t areaOffset = out.areaPool->AddText(record.area);
+  AppendChange(ChangeRecord{index, kind, startIP, countryOffset, areaOffset}, out);
+}
+
+// The records passed over since the last matching pair, closed by the pair
+// whose older record is o + 1: Deletes of the older ones, then Inserts of the
+// newer ones after older record o.
+void WriteRun(RanvikReader& newer, uint32_t olderMark, uint32_t o, uint32_t newerMark, uint32_t n,
+              const WalkOutput& out) {
+  for (uint32_t k = olderMark + 1; k <= o; ++k) AppendChange(ChangeRecord{k, kDelete, 0, 0, 0}, out);
+  for (uint32_t k = newerMark + 1; k <= n; ++k) {
+    const LocateResult* record = newer.GetRecord(k);
+    AppendTextChange(o, kInsert, record->startIP, *record, out);
+  }
+}
+
+}  // namespace
+
+void AppendBytes(std::vector<uint8_t>* bytes, const void* start, size_t length) {
+  const uint8_t* first = static_cast<const uint8_t*>(start);
+  bytes->insert(bytes->end(), first, first + length);
+}
+
+void DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t>* recordArea,
+                 StringPool* countryPool, StringPool* areaPool) {
+  const WalkOutput out{recordArea, countryPool, areaPool};
+  const uint32_t olderCount = older.GetInfo().recordCount;
+  const uint32_t newerCount = newer.GetInfo().recordCount;
+  uint32_t o = 0;  // older records passed
+  uint32_t n = 0;  // newer records passed
+  uint32_t olderMark = 0;
+  uint32_t newerMark = 0;
+  bool runPending = false;
+
+  while (o < olderCount && n < newerCount) {
+    const LocateResult* a = older.GetRecord(o + 1);
+    const LocateResult* b = newer.GetRecord(n + 1);
+    if (!IsMatchingPair(*a, *b)) {
+      if (ComesBefore(*a, *b)) {
+        ++o;
+      } else {
+        ++n;
+      }
+      runPending = true;
+      continue;
+    }
+    if (runPending) {
+      WriteRun(newer, olderMark, o, newerMark, n, out);
+      runPending = false;
+      // The run's Inserts overwrote the newer reader's result; the older one's stands.
+      b = newer.GetRecord(n + 1);
+    }
+    if (std::strcmp(a->country, b->country) != 0 || std::strcmp(a->area, b->area) != 0) {
+      AppendTextChange(o + 1, kModify, 0, *b, out);
+    }
+    ++o;
+    ++n;
+    olderMark = o;
+    newerMark = n;
+  }
+}
+
+}  // namespace ranvik

@@ -1,0 +1,93 @@
+#include "generator/patch_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "generator/compress_payload.h"
+#include "generator/decode_stream.h"
+#include "generator/patch_header.h"
+#include "platform/platform.h"
+
+namespace ranvik {
+namespace {
+
+// The compression settings are part of the patch format: with them the
+// property bytes are always 62 00 00 00 08.
+constexpr int kLevel = 5;
+constexpr uint32_t kDictSize = 0x8000000;
+constexpr int kLc = 8;
+constexpr int kLp = 0;
+constexpr int kPb = 2;
+constexpr int kFb = 64;
+// Asks for the two-thread match finder; our single-threaded SDK build runs it
+// in the calling thread instead, with the same stream.
+constexpr int kNumThreads = 4;
+constexpr size_t kPropertiesSize = 5;
+
+struct FreeDeleter {
+  void operator()(uint8_t* block) const { std::free(block); }
+};
+using MallocBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+MallocBuffer Allocate(size_t size) { return MallocBuffer(static_cast<uint8_t*>(std::malloc(size))); }
+
+// Record area, country pool, area pool, back to back. The record area's
+// bytes are taken over rather than copied.
+std::vector<uint8_t> AssemblePayload(std::vector<uint8_t>* recordArea, const StringPool& countryPool,
+                                     const StringPool& areaPool) {
+  std::vector<uint8_t> payload = std::move(*recordArea);
+  recordArea->clear();
+  for (const PoolBytes pool : {countryPool.GetBytes(), areaPool.GetBytes()}) {
+    payload.insert(payload.end(), pool.data, pool.data + pool.size);
+  }
+  return payload;
+}
+
+// True when the stream decodes to exactly the payload.
+bool StreamYields(const uint8_t* properties, const uint8_t* stream, size_t streamLength,
+                  const std::vector<uint8_t>& payload) {
+  // One byte of spare room lets the decoder reach the end marker rather than stop at the payload's size.
+  const MallocBuffer decoded = Allocate(payload.size() + 1);
+  size_t decodedLength = 0;
+  return decoded != nullptr &&
+         DecodeStream(properties, stream, streamLength, decoded.get(), payload.size() + 1, &decodedLength) &&
+         decodedLength == payload.size() && std::memcmp(decoded.get(), payload.data(), payload.size()) == 0;
+}
+
+std::u16string PatchFileName(uint32_t olderVersion, uint32_t newerVersion) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%d-%d.dif", static_cast<int>(olderVersion), static_cast<int>(newerVersion));
+  return std::u16string(name, name + std::strlen(name));
+}
+
+}  // namespace
+
+bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
+                    StringPool* countryPool, StringPool* areaPool) {
+  const size_t recordAreaSize = recordArea->size();
+  const std::vector<uint8_t> payload = AssemblePayload(recordArea, *countryPool, *areaPool);
+  uint8_t header[kPatchHeaderSize];
+  StorePatchHeader(MakePatchHeader(older.GetInfo(), newer.GetInfo(), recordAreaSize, countryPool->GetBytes().size,
+                                   areaPool->GetBytes().size),
+                   header);
+
+  // Room for the worst case, so that no payload gives a cut stream.
+  size_t streamLength = StreamCapacity(payload.size());
+  const MallocBuffer stream = Allocate(streamLength);
+  if (stream == nullptr) return false;
+  uint8_t properties[kPropertiesSize];
+  size_t propertiesLength = kPropertiesSize;
+  const int status = CompressPayload(stream.get(), &streamLength, payload.data(), payload.size(), nullptr, properties,
+                                     &propertiesLength, kLevel, kDictSize, kLc, kLp, kPb, kFb, kNumThreads);
+  if (status != SZ_OK || propertiesLength != kPropertiesSize) return false;
+  if (!StreamYields(properties, stream.get(), streamLength, payload)) return false;
+
+  const std::u16string name = PatchFileName(older.GetInfo().version, newer.GetInfo().version);
+  return platform::WriteFileAtomically(
+      name, {{header, kPatchHeaderSize}, {properties, kPropertiesSize}, {stream.get(), streamLength}});
+}
+
+}  // namespace ranvik
