@@ -1,0 +1,130 @@
+// The message box on POSIX systems: a zenity dialog when we have no terminal
+// but a graphical session, otherwise one line "caption：text" on standard
+// output in the terminal's character set.
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/last_error.h"
+
+namespace platform {
+namespace {
+
+const char kGbkColon[] = "\xA3\xBA";  // the full-width colon "："
+
+// The character set that the user's locale asks for; UTF-8 when it names
+// none or only ASCII.
+std::string TerminalCharset() {
+  std::string charset;
+  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale != static_cast<locale_t>(0)) {
+    charset = nl_langinfo_l(CODESET, locale);
+    freelocale(locale);
+  }
+  if (charset.empty() || charset == "ANSI_X3.4-1968" || charset == "ASCII") return "UTF-8";
+  return charset;
+}
+
+// Converts GBK bytes to `charset`; characters that it lacks are approximated.
+bool ConvertFromGbk(const std::string& gbk, const std::string& charset, std::string* converted) {
+  const iconv_t converter = iconv_open((charset + "//TRANSLIT").c_str(), "GBK");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return Fail();
+  converted->clear();
+  char* in = const_cast<char*>(gbk.data());
+  size_t inLeft = gbk.size();
+  char buffer[256];
+  bool ok = true;
+  while (ok && inLeft > 0) {
+    char* out = buffer;
+    size_t outLeft = sizeof buffer;
+    const bool stepped = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
+    converted->append(buffer, static_cast<size_t>(out - buffer));
+    ok = stepped || errno == E2BIG || Fail();
+  }
+  iconv_close(converter);
+  return ok;
+}
+
+// The full path of `name` in a folder of PATH, or an empty text.
+std::string FindOnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "";
+  size_t begin = 0;
+  while (begin <= folders.size()) {
+    size_t end = folders.find(':', begin);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
+    const std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    begin = end + 1;
+  }
+  return std::string();
+}
+
+bool HasGraphicalSession() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// Shows a zenity dialog with one OK button and waits until it is closed.
+int ShowDialog(const std::string& zenity, const std::string& text, const std::string& caption) {
+  std::vector<std::string> arguments = {zenity, "--info", "--title=" + caption, "--text=" + text};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(&argument[0]);
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    Fail();
+    return 0;
+  }
+  if (child == 0) {
+    execv(zenity.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      Fail();
+      return 0;
+    }
+  }
+  // zenity ends with 0 for OK and 1 for a dialog closed otherwise.
+  return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? 1 : 0;
+}
+
+int PrintLine(const std::string& gbkLine) {
+  std::string line;
+  if (!ConvertFromGbk(gbkLine, TerminalCharset(), &line)) return 0;
+  line += '\n';
+  const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+  return std::fflush(stdout) == 0 && written ? 1 : 0;
+}
+
+}  // namespace
+
+int ShowMessage(const std::string& gbkText, const std::string& gbkCaption) {
+  if (!isatty(STDOUT_FILENO) && HasGraphicalSession()) {
+    const std::string zenity = FindOnPath("zenity");
+    std::string text;
+    std::string caption;
+    if (!zenity.empty() && ConvertFromGbk(gbkText, "UTF-8", &text) && ConvertFromGbk(gbkCaption, "UTF-8", &caption)) {
+      return ShowDialog(zenity, text, caption);
+    }
+  }
+  return PrintLine(gbkCaption + kGbkColon + gbkText);
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// Starting a program that outlives us: a double fork, so that the program is
+// the child of init (no zombie, no controlling terminal), with its exec
+// failure sent back through a pipe that closes on a successful exec.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/last_error.h"
+#include "platform/utf.h"
+
+namespace platform {
+namespace {
+
+// Everything the child needs, made before the fork: after it only
+// async-signal-safe calls are allowed.
+struct ChildPlan {
+  std::string program;
+  std::vector<std::string> arguments;
+  std::vector<char*> argv;
+  std::string workingFolder;
+};
+
+ChildPlan Plan(const std::u16string& program, const std::vector<std::u16string>& arguments,
+               const std::u16string& workingFolder) {
+  ChildPlan plan;
+  plan.program = Utf8FromUtf16(program);
+  plan.arguments.push_back(plan.program);
+  for (const std::u16string& argument : arguments) plan.arguments.push_back(Utf8FromUtf16(argument));
+  for (std::string& argument : plan.arguments) plan.argv.push_back(&argument[0]);
+  plan.argv.push_back(nullptr);
+  plan.workingFolder = Utf8FromUtf16(workingFolder);
+  return plan;
+}
+
+// Sends errno to the waiting parent and ends the child.
+[[noreturn]] void FailChild(int reportFd) {
+  const int error = errno;
+  ssize_t ignored = write(reportFd, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+// Runs in the grandchild: becomes the program, with no window (all three
+// standard streams on /dev/null), default signal handling and only its own
+// descriptors.
+[[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
+  if (chdir(plan.workingFolder.c_str()) != 0) FailChild(reportFd);
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0) FailChild(reportFd);
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (dup2(null, fd) < 0) FailChild(reportFd);
+  }
+  if (null > 2) close(null);
+#ifdef CLOSE_RANGE_CLOEXEC
+  // Descriptors that we inherited without close-on-exec stay with us.
+  close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+#endif
+  execv(plan.program.c_str(), plan.argv.data());
+  FailChild(reportFd);
+}
+
+// Reads the child's report until the pipe closes: 0 when the exec succeeded.
+int ReadChildReport(int reportFd) {
+  int error = 0;
+  size_t got = 0;
+  while (got < sizeof error) {
+    const ssize_t n = read(reportFd, reinterpret_cast<char*>(&error) + got, sizeof error - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got == sizeof error ? error : 0;
+}
+
+}  // namespace
+
+bool StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                   const std::u16string& workingFolder) {
+  const ChildPlan plan = Plan(program, arguments, workingFolder);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return Fail();
+  const pid_t child = fork();
+  if (child < 0) {
+    Fail();
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(report[0]);
+    setsid();
+    const pid_t grandchild = fork();
+    if (grandchild < 0) FailChild(report[1]);
+    if (grandchild == 0) BecomeProgram(plan, report[1]);
+    _exit(0);
+  }
+  close(report[1]);
+  const int error = ReadChildReport(report[0]);
+  close(report[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return error == 0 || FailWith(error);
+}
+
+}  // namespace platform

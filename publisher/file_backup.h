@@ -1,0 +1,24 @@
+// A file's bytes as they were before a run changed it, so that a failed run
+// can put the file back exactly. Free functions, one thread at a time.
+#ifndef RANVIK_PUBLISHER_FILE_BACKUP_H_
+#define RANVIK_PUBLISHER_FILE_BACKUP_H_
+
+#include <string>
+
+namespace ranvik {
+
+struct FileBackup {
+  bool existed;
+  std::string bytes;  // empty when the file did not exist
+};
+
+// Reads the file's present bytes; false when it exists but cannot be read.
+bool TakeBackup(const std::u16string& path, FileBackup* backup);
+
+// Puts the earlier bytes back through an atomic replacement, or removes the
+// file when there was none; false when that fails.
+bool RestoreBackup(const std::u16string& path, const FileBackup& backup);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_PUBLISHER_FILE_BACKUP_H_

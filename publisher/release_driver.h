@@ -1,0 +1,30 @@
+// One run of Dropshelf: the release of the database named by argument 1.
+//
+// Validates the database, archives a copy as dat/<version>.dat (never over an
+// existing one), replaces the version list in versions.ini by the new version
+// and publishes it as web/versions.txt, then starts one Difforge per version
+// that was listed, each in web/<newer version>. The dat and web folders, the
+// list and the generator lie beside the program. Answers with exactly one
+// message and returns the message's result.
+//
+// When replacing or publishing the list fails, the run is undone: the list
+// file gets its earlier bytes back (or is removed) and the archive is
+// removed. When a patch folder or a generator start fails, the other
+// versions still get theirs. Both end with the failure notice, and the
+// reason of each failed step goes to standard error in one line.
+// Single-threaded.
+#ifndef RANVIK_PUBLISHER_RELEASE_DRIVER_H_
+#define RANVIK_PUBLISHER_RELEASE_DRIVER_H_
+
+#include <string>
+#include <vector>
+
+namespace ranvik {
+
+// `arguments` as the command line gives them (argument 0 the program);
+// `programPath` the full path of the running program's file.
+int RunRelease(const std::vector<std::u16string>& arguments, const std::u16string& programPath);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_PUBLISHER_RELEASE_DRIVER_H_

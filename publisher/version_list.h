@@ -1,0 +1,42 @@
+// The version list: the lines of section "versions" of versions.ini, one
+// decimal version number each, and its published byte copy versions.txt.
+//
+// The list file's bytes are read once by the caller, so that the list it
+// splits and the bytes it may later put back are the same. Free functions,
+// one thread at a time per list file.
+#ifndef RANVIK_PUBLISHER_VERSION_LIST_H_
+#define RANVIK_PUBLISHER_VERSION_LIST_H_
+
+#include <cstdint>
+#include <string>
+
+#include "publisher/split_list.h"
+
+namespace ranvik {
+
+// The lines of the list in file order; empty for a missing file or section.
+SplitList ParseVersionList(const std::string& listFileBytes);
+
+// The value of a line as _wtoi reads it: blanks (space, \t, \n, \v, \f, \r)
+// skipped, one optional sign, decimal digits up to the first other character;
+// 0 without digits, INT32_MIN or INT32_MAX when out of range.
+int32_t LineValue(const char16_t* line);
+
+// True when any line's value equals `version` (as 32-bit patterns).
+bool ListsVersion(const SplitList& list, uint32_t version);
+
+// A number as "%d" prints it; versions are printed as signed 32-bit numbers.
+std::u16string DecimalText(int32_t number);
+
+// Replaces the list by the one line `versionText`, keeping the rest of
+// `earlierBytes` (the file as it was read), through a temporary file renamed
+// into place. False, with the old file unchanged, when that fails.
+bool ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
+                        const std::u16string& versionText);
+
+// Publishes the list: an atomic byte copy of the list file over `publishedList`.
+bool PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_PUBLISHER_VERSION_LIST_H_
