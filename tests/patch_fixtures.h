@@ -5,13 +5,19 @@
 #define RANVIK_TESTS_PATCH_FIXTURES_H_
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "database/database_builder.h"
+#include "database/ranvik_reader.h"
 #include "generator/change_record.h"
+#include "generator/diff_records.h"
+#include "generator/patch_writer.h"
+#include "tests/support/database_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace ranvik {
 
@@ -64,6 +70,37 @@ inline std::vector<ranvik::ChangeRecord> ChangesOf(const uint8_t* area, size_t s
     changes.push_back(ranvik::LoadChangeRecord(area + at));
   }
   return changes;
+}
+
+// Makes `folder` the working folder for the life of this object.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& folder) : previous_(getcwd(nullptr, 0)) {
+    EXPECT_EQ(chdir(folder.c_str()), 0);
+  }
+  ~WorkingFolder() {
+    EXPECT_EQ(chdir(previous_), 0);
+    free(previous_);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  char* previous_;
+};
+
+// Runs the walk and the writer over two record lists, as one generator run
+// does, with `folder` as working folder. Returns the writer's result.
+inline bool WritePatchIn(const TempFolder& folder, const std::vector<ranvik::BuildRecord>& olderRecords,
+                         const std::vector<ranvik::BuildRecord>& newerRecords) {
+  ranvik::RanvikReader older(Wide(WriteDatabase(folder.Child("older.dat"), olderRecords)).c_str());
+  ranvik::RanvikReader newer(Wide(WriteDatabase(folder.Child("newer.dat"), newerRecords)).c_str());
+  std::vector<uint8_t> recordArea;
+  ranvik::StringPool countryPool;
+  ranvik::StringPool areaPool;
+  ranvik::DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  const WorkingFolder working(folder.path());
+  return ranvik::WritePatchFile(older, newer, &recordArea, &countryPool, &areaPool);
 }
 
 }  // namespace ranvik_test
