@@ -1,0 +1,86 @@
+// Starting detached programs, with system tools as the programs started.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/database_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using ranvik_test::FileExists;
+using ranvik_test::ReadFile;
+using ranvik_test::TempFolder;
+using ranvik_test::WaitForFile;
+using ranvik_test::Wide;
+using ranvik_test::WriteFile;
+
+constexpr double kPatience = 30;  // seconds that a started tool may take
+
+// The value of the field `name` in a /proc status text.
+std::string StatusField(const std::string& status, const std::string& name) {
+  const size_t at = status.find("\n" + name + ":");
+  if (at == std::string::npos) return "";
+  const size_t begin = status.find_first_not_of(" \t", at + name.size() + 2);
+  return status.substr(begin, status.find('\n', begin) - begin);
+}
+
+TEST(ProcessTest, PassesEachArgumentWholeInTheWorkingFolder) {
+  TempFolder folder;
+  WriteFile(folder.Child("from"), "moved");
+  // mv renames in one step, so the target appears complete.
+  const std::string target = "a b \"c\" 'd'; e & f $(g) \xE7\x89\x88";
+  ASSERT_TRUE(platform::StartDetached(u"/bin/mv", {u"from", Wide(target)}, Wide(folder.path())));
+  ASSERT_TRUE(WaitForFile(folder.Child(target), kPatience));
+  EXPECT_EQ(ReadFile(folder.Child(target)), "moved");
+  EXPECT_FALSE(FileExists(folder.Child("from")));
+}
+
+TEST(ProcessTest, StartsOutsideOurSessionWithDefaultSignalsAndLeavesNoChild) {
+  TempFolder folder;
+  // The caller may ignore a signal (Dropshelf ignores SIGXFSZ); the program must not inherit that.
+  const auto earlier = std::signal(SIGXFSZ, SIG_IGN);
+  const bool started = platform::StartDetached(u"/bin/cp", {u"/proc/self/status", u"copy"}, Wide(folder.path()));
+  std::signal(SIGXFSZ, earlier);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // nothing left for us to reap
+  EXPECT_EQ(errno, ECHILD);
+
+  ASSERT_TRUE(WaitForFile(folder.Child("copy"), kPatience));
+  std::string status;
+  // cp writes its small copy in one go; read until the last field is there.
+  for (int attempt = 0; attempt < 1000 && StatusField(status, "nonvoluntary_ctxt_switches").empty(); ++attempt) {
+    usleep(10000);
+    status = ReadFile(folder.Child("copy"));
+  }
+  EXPECT_NE(StatusField(status, "PPid"), std::to_string(getpid()));
+  EXPECT_NE(StatusField(status, "NSsid"), std::to_string(getsid(0)));
+  EXPECT_EQ(StatusField(status, "SigIgn"), "0000000000000000");
+  EXPECT_EQ(StatusField(status, "SigBlk"), "0000000000000000");
+}
+
+TEST(ProcessTest, ReportsAStartThatFails) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    std::u16string program;
+    std::u16string workingFolder;
+  } cases[] = {
+      {"missing program", Wide(folder.Child("Difforge")), Wide(folder.path())},
+      {"missing working folder", u"/bin/true", Wide(folder.Child("gone"))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(platform::StartDetached(c.program, {}, c.workingFolder)) << c.name;
+    EXPECT_EQ(platform::LastErrorText(), std::strerror(ENOENT)) << c.name;
+  }
+}
+
+}  // namespace
