@@ -93,7 +93,9 @@ TEST(PatchReaderTest, RejectsDamagedFiles) {
   }
 }
 
+// Applying lists the records first, so it meets every check of both.
 TEST(PatchReaderTest, RejectsRecordsThatDoNotFit) {
+  const std::vector<BuildRecord> older = {{0, 9, "A", "a"}, {10, 255, "V", "p"}};
   const std::string countries("X\0", 2);
   const std::string areas("Y\0", 2);
   const struct {
@@ -106,23 +108,6 @@ TEST(PatchReaderTest, RejectsRecordsThatDoNotFit) {
       {"Insert beyond the older records", MakePatch(2, {{3, kInsert, 0, 0, 0}}, countries, areas)},
       {"country offset beyond its pool", MakePatch(2, {{1, kModify, 0, 2, 0}}, countries, areas)},
       {"area text without its NUL", MakePatch(2, {{1, kModify, 0, 0, 0}}, countries, "Y")},
-  };
-  for (const auto& c : cases) {
-    std::vector<PatchChange> changes;
-    std::string error;
-    EXPECT_FALSE(ListChanges(c.patch, &changes, &error)) << c.name;
-    EXPECT_FALSE(error.empty()) << c.name;
-  }
-}
-
-TEST(PatchReaderTest, ApplyRefusesRecordsChangedTwiceAndOtherOlderLists) {
-  const std::vector<BuildRecord> older = {{0, 9, "A", "a"}, {10, 255, "V", "p"}};
-  const std::string countries("X\0", 2);
-  const std::string areas("Y\0", 2);
-  const struct {
-    const char* name;
-    Patch patch;
-  } cases[] = {
       {"Delete and Modify of one record",
        MakePatch(2, {{1, kDelete, 0, 0, 0}, {1, kModify, 0, 0, 0}}, countries, areas)},
       {"older record count of another list", MakePatch(3, {{1, kModify, 0, 0, 0}}, countries, areas)},
