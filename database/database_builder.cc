@@ -85,7 +85,8 @@ std::string DateText(int year, int month, int day, DateForm form) {
   return text;
 }
 
-bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, std::string* error) {
+bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, std::string* error,
+                   size_t* failedRecord) {
   if (records.empty()) {
     *error = "a database needs at least one record";
     return false;
@@ -97,6 +98,7 @@ bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, s
     uint32_t offset;
     if (!layout.Add(records[i], &offset)) {
       *error = "record " + std::to_string(i + 1) + " lies beyond the first 16 MiB of the file";
+      if (failedRecord != nullptr) *failedRecord = i;
       file->clear();
       return false;
     }

@@ -29,8 +29,10 @@ enum class DateForm { kWritten, kCompact };
 std::string DateText(int year, int month, int day, DateForm form);
 
 // Builds the whole file into *file. False, with a reason, when there is no
-// record or when a record or text would start beyond the first 16 MiB.
-bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, std::string* error);
+// record or when a record or text would start beyond the first 16 MiB; then
+// *failedRecord, when given, is the position in `records` of that record.
+bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, std::string* error,
+                   size_t* failedRecord = nullptr);
 
 }  // namespace ranvik
 

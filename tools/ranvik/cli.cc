@@ -1,0 +1,52 @@
+#include "tools/ranvik/cli.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "platform/utf.h"
+
+namespace ranvik_cli {
+
+std::string Arguments::Option(const std::string& name, const std::string& fallback) const {
+  const auto found = options.find(name);
+  return found == options.end() ? fallback : found->second;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "ranvik: %s\n", message.c_str());
+  return kFailure;
+}
+
+bool WriteStandardOutput(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+  Fail("cannot write to standard output");
+  return false;
+}
+
+bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
+  bool exists = false;
+  if (!platform::ReadWholeFile(platform::Utf16FromUtf8(path), &exists, bytes)) {
+    *error = path + ": cannot be read: " + platform::LastErrorText();
+    return false;
+  }
+  if (!exists) {
+    *error = path + ": no such file";
+    return false;
+  }
+  return true;
+}
+
+bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  if (platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}})) return true;
+  *error = path + ": cannot be written: " + platform::LastErrorText();
+  return false;
+}
+
+std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error) {
+  auto reader = std::make_unique<ranvik::RanvikReader>(platform::Utf16FromUtf8(path).c_str());
+  if (reader->IsValid()) return reader;
+  *error = path + ": no valid Ranvik database (missing, unreadable, or failing the format's validity rules)";
+  return nullptr;
+}
+
+}  // namespace ranvik_cli

@@ -1,0 +1,58 @@
+// What every subcommand of the ranvik tool shares: its description for the
+// dispatcher, its parsed arguments, and the ways it reads inputs, writes
+// outputs and reports errors.
+#ifndef RANVIK_TOOLS_RANVIK_CLI_H_
+#define RANVIK_TOOLS_RANVIK_CLI_H_
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/ranvik_reader.h"
+
+namespace ranvik_cli {
+
+constexpr int kFailure = 1;
+constexpr int kUsageError = 2;
+constexpr size_t kAnyCount = static_cast<size_t>(-1);
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;  // "--date" -> "2026-12-20"
+
+  // The value of an option, or `fallback` when it was not given.
+  std::string Option(const std::string& name, const std::string& fallback) const;
+};
+
+struct Command {
+  const char* name;         // "build", "patch apply"
+  const char* usage;        // what follows the name
+  const char* summary;      // one line for the list of subcommands
+  const char* description;  // the rest of its --help
+  std::vector<std::string> valueOptions;
+  size_t minArguments;
+  size_t maxArguments;  // kAnyCount for no limit
+  int (*run)(const Arguments&);
+};
+
+// Prints "ranvik: message" to standard error; returns kFailure.
+int Fail(const std::string& message);
+
+// Writes to standard output; false (with the reason reported) when it fails.
+bool WriteStandardOutput(const std::string& text);
+
+// Whole-file input; false with "PATH: reason".
+bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error);
+
+// Writes the output file whole or not at all: on failure no part of it is
+// left and an earlier file of that name stays as it was.
+bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error);
+
+// A reader on a valid database, or null with "PATH: reason".
+std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error);
+
+}  // namespace ranvik_cli
+
+#endif  // RANVIK_TOOLS_RANVIK_CLI_H_

@@ -1,0 +1,27 @@
+// Comma-separated values as RFC 4180 has them: fields may be quoted with '"',
+// a quoted field may hold commas, line ends and doubled quotes. Lines end with
+// LF or CR LF; a UTF-8 byte order mark at the start is skipped.
+#ifndef RANVIK_TOOLS_RANVIK_CSV_H_
+#define RANVIK_TOOLS_RANVIK_CSV_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ranvik_cli {
+
+struct CsvRow {
+  size_t line;  // the line that the row starts on, counted from 1
+  std::vector<std::string> fields;
+};
+
+// Splits the whole text into rows; empty lines give no row. False, with
+// "line N: reason", for a quote that is not closed or a stray quote.
+bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* error);
+
+// Appends one row, ended by LF, quoting the fields that need it.
+void AppendCsvRow(const std::vector<std::string>& fields, std::string* out);
+
+}  // namespace ranvik_cli
+
+#endif  // RANVIK_TOOLS_RANVIK_CSV_H_

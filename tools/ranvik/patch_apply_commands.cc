@@ -1,0 +1,136 @@
+// ranvik patch apply and verify: what a client makes of a patch.
+#include <string>
+#include <vector>
+
+#include "database/database_builder.h"
+#include "database/release_date.h"
+#include "tools/ranvik/commands.h"
+#include "tools/ranvik/database_records.h"
+#include "tools/ranvik/gbk_text.h"
+#include "tools/ranvik/ipv4_text.h"
+#include "tools/ranvik/patch_file.h"
+
+namespace ranvik_cli {
+namespace {
+
+// The record list that the patch makes of OLD, with the patch's header.
+bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ranvik::PatchHeader* header,
+                    std::vector<ranvik::BuildRecord>* result, std::string* error) {
+  const auto older = OpenDatabase(oldPath, error);
+  ranvik::Patch patch;
+  std::string patchBytes;
+  if (older == nullptr || !LoadPatch(patchPath, &patch, &patchBytes, error)) return false;
+  *header = patch.header;
+  const ranvik::DatabaseInfo& info = older->GetInfo();
+  if (info.version != header->olderVersion || info.recordCount != header->olderRecordCount) {
+    *error = patchPath + " leads from version " + std::to_string(header->olderVersion) + " (" +
+             std::to_string(header->olderRecordCount) + " records), but " + oldPath + " is version " +
+             std::to_string(info.version) + " (" + std::to_string(info.recordCount) + " records)";
+    return false;
+  }
+  if (ranvik::ApplyPatch(patch, ReadRecords(*older), result, error)) return true;
+  *error = patchPath + ": " + *error;
+  return false;
+}
+
+// What differs between a patched record and NEW's record, or "".
+std::string Difference(const ranvik::BuildRecord& patched, const ranvik::LocateResult& expected) {
+  const auto both = [](const std::string& what, const std::string& ours, const std::string& theirs) {
+    return what + ": the patch gives " + ours + ", NEW has " + theirs;
+  };
+  if (patched.startIP != expected.startIP) {
+    return both("start IP", DottedIPv4(patched.startIP), DottedIPv4(expected.startIP));
+  }
+  if (patched.endIP != expected.endIP) {
+    return both("end IP", DottedIPv4(patched.endIP), DottedIPv4(expected.endIP)) +
+           " (an inserted record carries no end IP; it is taken to end where the next record starts)";
+  }
+  if (patched.country != expected.country) {
+    return both("country", ShownFromGbk(patched.country), ShownFromGbk(expected.country));
+  }
+  if (patched.area != expected.area) return both("area", ShownFromGbk(patched.area), ShownFromGbk(expected.area));
+  return "";
+}
+
+int RunPatchApply(const Arguments& arguments) {
+  const std::string& patchPath = arguments.positional[1];
+  const std::string& outPath = arguments.positional[2];
+  ranvik::PatchHeader header;
+  std::vector<ranvik::BuildRecord> records;
+  std::string error;
+  if (!PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) return Fail(error);
+  const uint32_t version = ranvik::VersionFromDateText(records.back().area.c_str());
+  if (version != header.newerVersion) {
+    return Fail(patchPath + ": the patched last record gives version " + std::to_string(version) + ", not " +
+                std::to_string(header.newerVersion) + ": the patch does not reach the newer version record");
+  }
+  std::string file;
+  if (!ranvik::BuildDatabase(records, &file, &error) || !WriteOutputFile(outPath, file.data(), file.size(), &error)) {
+    return Fail(outPath + ": " + error);
+  }
+  return WriteStandardOutput(outPath + ": version " + std::to_string(version) + ", " + std::to_string(records.size()) +
+                             " records\n")
+             ? 0
+             : kFailure;
+}
+
+int RunPatchVerify(const Arguments& arguments) {
+  const std::string& newPath = arguments.positional[1];
+  const std::string& patchPath = arguments.positional[2];
+  ranvik::PatchHeader header;
+  std::vector<ranvik::BuildRecord> records;
+  std::string error;
+  const auto newer = OpenDatabase(newPath, &error);
+  if (newer == nullptr || !PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) {
+    return Fail(error);
+  }
+  const ranvik::DatabaseInfo& info = newer->GetInfo();
+  if (info.version != header.newerVersion || info.recordCount != header.newerRecordCount) {
+    return Fail(patchPath + " leads to version " + std::to_string(header.newerVersion) + " (" +
+                std::to_string(header.newerRecordCount) + " records), but " + newPath + " is version " +
+                std::to_string(info.version) + " (" + std::to_string(info.recordCount) + " records)");
+  }
+  if (records.size() > info.recordCount) {
+    return Fail("the patch gives " + std::to_string(records.size()) + " records, more than NEW's " +
+                std::to_string(info.recordCount));
+  }
+  for (uint32_t k = 1; k <= records.size(); ++k) {
+    const std::string difference = Difference(records[k - 1], *newer->GetRecord(k));
+    if (!difference.empty()) return Fail("record " + std::to_string(k) + ": " + difference);
+  }
+  std::string text = "ok: the patch gives records 1 to " + std::to_string(records.size()) + " of NEW's " +
+                     std::to_string(info.recordCount);
+  if (records.size() < info.recordCount) text += " (a patch reaches only up to the last pair of unchanged ranges)";
+  return WriteStandardOutput(text + "\n") ? 0 : kFailure;
+}
+
+}  // namespace
+
+const Command kPatchApplyCommand = {
+    "patch apply",
+    "OLD PATCH OUT.dat",
+    "rebuild the newer database from the older one and the patch",
+    "Keeps every record of OLD that no delete names, gives each modified record\n"
+    "its new texts and puts the inserted records after the record they name. An\n"
+    "inserted record ends one address before the next record's start, so for\n"
+    "releases whose ranges leave no gaps the result holds the newer records.\n"
+    "The output file appears whole or not at all.\n",
+    {},
+    3,
+    3,
+    RunPatchApply,
+};
+
+const Command kPatchVerifyCommand = {
+    "patch verify",
+    "OLD NEW PATCH",
+    "check that the patch applied to OLD gives NEW up to its last matching pair",
+    "Exit status 0 when every record that the patch gives equals NEW's record of\n"
+    "the same number; 1, with the first difference, when not.\n",
+    {},
+    3,
+    3,
+    RunPatchVerify,
+};
+
+}  // namespace ranvik_cli

@@ -1,0 +1,17 @@
+// A patch file read from disk and checked by the patch reader.
+#ifndef RANVIK_TOOLS_RANVIK_PATCH_FILE_H_
+#define RANVIK_TOOLS_RANVIK_PATCH_FILE_H_
+
+#include <string>
+
+#include "tools/patch_reader.h"
+
+namespace ranvik_cli {
+
+// Header checked, stream decoded; *fileBytes holds the whole file.
+// False with "PATH: reason".
+bool LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileBytes, std::string* error);
+
+}  // namespace ranvik_cli
+
+#endif  // RANVIK_TOOLS_RANVIK_PATCH_FILE_H_
