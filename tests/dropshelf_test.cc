@@ -181,8 +181,10 @@ TEST_F(DropshelfTest, FirstReleaseArchivesAndPublishesTheList) {
 }
 
 TEST_F(DropshelfTest, SecondReleaseMakesThePatchFromTheFirst) {
-  // The folder names must survive every path that Dropshelf builds and hands on.
-  for (const char* name : {"ranvik-release", "程序 文件夹 'a;b' \"c\""}) {
+  // The folder names must survive every path that Dropshelf builds and hands
+  // on, also when two such paths together are longer than 260 characters.
+  for (const std::string& name : {std::string("ranvik-release"), std::string("程序 文件夹 'a;b' \"c\""),
+                                  std::string(200, 'l')}) {
     ProgramFolder programs(true, name);
     ExpectShown(programs.Drop({januaryFile_}), kSuccessNotice);
     const ProgramOutcome outcome = programs.Drop({februaryFile_});

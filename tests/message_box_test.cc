@@ -12,6 +12,10 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
+// glibc's newlocale does not free the list that it splits from LOCPATH, which
+// only this test sets; that is no leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 using ranvik_test::ReadFile;
