@@ -7,11 +7,12 @@
 // list and the generator lie beside the program. Answers with exactly one
 // message and returns the message's result.
 //
-// When replacing or publishing the list fails, the run is undone: the list
-// file gets its earlier bytes back (or is removed) and the archive is
-// removed. When a patch folder or a generator start fails, the other
-// versions still get theirs. Both end with the failure notice, and the
-// reason of each failed step goes to standard error in one line.
+// A list file that exists but cannot be read ends the run before anything
+// is archived. When replacing or publishing the list fails, the run is
+// undone: the list file gets its earlier bytes back (or is removed) and the
+// archive is removed. When a patch folder or a generator start fails, the
+// other versions still get theirs. All three end with the failure notice, and
+// the reason of each failed step goes to standard error in one line.
 // Single-threaded.
 #ifndef RANVIK_PUBLISHER_RELEASE_DRIVER_H_
 #define RANVIK_PUBLISHER_RELEASE_DRIVER_H_

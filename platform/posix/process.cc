@@ -26,16 +26,15 @@ struct ChildPlan {
   std::string workingFolder;
 };
 
-ChildPlan Plan(const std::u16string& program, const std::vector<std::u16string>& arguments,
-               const std::u16string& workingFolder) {
-  ChildPlan plan;
-  plan.program = Utf8FromUtf16(program);
-  plan.arguments.push_back(plan.program);
-  for (const std::u16string& argument : arguments) plan.arguments.push_back(Utf8FromUtf16(argument));
-  for (std::string& argument : plan.arguments) plan.argv.push_back(&argument[0]);
-  plan.argv.push_back(nullptr);
-  plan.workingFolder = Utf8FromUtf16(workingFolder);
-  return plan;
+// Fills *plan in place, since argv points into its own texts.
+void MakePlan(const std::u16string& program, const std::vector<std::u16string>& arguments,
+              const std::u16string& workingFolder, ChildPlan* plan) {
+  plan->program = Utf8FromUtf16(program);
+  plan->arguments.push_back(plan->program);
+  for (const std::u16string& argument : arguments) plan->arguments.push_back(Utf8FromUtf16(argument));
+  for (std::string& argument : plan->arguments) plan->argv.push_back(&argument[0]);
+  plan->argv.push_back(nullptr);
+  plan->workingFolder = Utf8FromUtf16(workingFolder);
 }
 
 // Sends errno to the waiting parent and ends the child.
@@ -86,7 +85,8 @@ int ReadChildReport(int reportFd) {
 
 bool StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
                    const std::u16string& workingFolder) {
-  const ChildPlan plan = Plan(program, arguments, workingFolder);
+  ChildPlan plan;
+  MakePlan(program, arguments, workingFolder, &plan);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return Fail();
   const pid_t child = fork();
