@@ -1,0 +1,154 @@
+// End to end: `ranvik build` turns release CSVs into databases and refuses
+// bad rows with their line number, writing nothing; `dump` gives them back.
+#include <gtest/gtest.h>
+
+#ifdef ranvik_PATH
+
+#include <string>
+#include <vector>
+
+#include "database/ranvik_reader.h"
+#include "tests/ranvik_fixtures.h"
+#include "tests/support/database_files.h"
+
+namespace ranvik_test {
+namespace {
+
+TEST(RanvikBuildTest, DumpGivesTheRowsBackAndBuildTheSameFile) {
+  TempFolder folder;
+  const std::string db = BuildRelease(folder, "a", kOlderCsv, "2026-11-20");
+  const std::string dumped = RanvikOk({"dump", db});
+  EXPECT_EQ(dumped, kOlderCsv);
+
+  WriteFile(folder.Child("dumped.csv"), dumped);
+  RanvikOk({"build", folder.Child("dumped.csv"), folder.Child("again.dat"), "--date", "2026-11-20"});
+  EXPECT_EQ(ReadFile(folder.Child("again.dat")), ReadFile(db));
+}
+
+TEST(RanvikBuildTest, ReadsQuotedFieldsCrLfAndAByteOrderMark) {
+  TempFolder folder;
+  const std::string csv =
+      "\xEF\xBB\xBF"
+      "0.0.0.0,1.2.3.255,\"a \"\"b\"\", c\",\r\n"
+      "\r\n"
+      "1.2.4.0,1.2.4.0,\"two\nlines\",x\r\n";
+  const std::string db = BuildRelease(folder, "a", csv, "2026-01-02");
+  EXPECT_EQ(RanvikOk({"dump", db}),
+            "0.0.0.0,1.2.3.255,\"a \"\"b\"\", c\",\n"
+            "1.2.4.0,1.2.4.0,\"two\nlines\",x\n");
+}
+
+TEST(RanvikBuildTest, TextsAreStoredInGbkWithTheVersionRecordLast) {
+  TempFolder folder;
+  WriteFile(folder.Child("a.csv"), kOlderCsv);
+  RanvikOk({"build", folder.Child("a.csv"), folder.Child("a.dat"), "--date", "2026-02-03", "--date-form=compact"});
+  ranvik::RanvikReader reader(Wide(folder.Child("a.dat")).c_str());
+  ASSERT_TRUE(reader.IsValid());
+  EXPECT_EQ(reader.GetInfo().recordCount, 8u);
+  EXPECT_EQ(reader.GetInfo().version, 20260203u);
+  EXPECT_STREQ(reader.GetRecord(2)->country, "\xD6\xD0\xB9\xFA");  // 中国
+  const ranvik::LocateResult* last = reader.GetRecord(8);
+  EXPECT_EQ(last->startIP, 0xFFFFFF00u);
+  EXPECT_EQ(last->endIP, 0xFFFFFFFFu);
+  EXPECT_STREQ(last->area, "20260203");
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string csv;
+  const char* where;     // "line N:"
+  const char* fragment;  // part of the reason
+};
+
+TEST(RanvikBuildTest, RefusesBadRowsWithTheirLineAndWritesNothing) {
+  const std::string good = "0.0.0.0,0.255.255.255,a,b\n";
+  const RefusedCase cases[] = {
+      {"short address", good + "1.2.3,1.2.3.4,a,b\n", "line 2:", "\"1.2.3\" is no IPv4 address"},
+      {"octet above 255", good + "1.0.0.0,256.0.0.1,a,b\n", "line 2:", "is no IPv4 address"},
+      {"letters", "x.0.0.0,1.0.0.0,a,b\n", "line 1:", "is no IPv4 address"},
+      {"start above end", good + "2.0.0.0,1.0.0.0,a,b\n", "line 2:", "start IP lies above the end IP"},
+      {"out of order", "5.0.0.0,5.0.0.9,a,b\n3.0.0.0,3.0.0.9,a,b\n", "line 2:", "ascending order"},
+      {"overlap", good + "0.255.0.0,1.0.0.0,a,b\n", "line 2:", "overlaps"},
+      {"version range", good + "9.0.0.0,255.255.255.0,a,b\n", "line 2:", "version record"},
+      {"three fields", good + "\n1.0.0.0,1.0.0.1,a\n", "line 3:", "expected 4 fields"},
+      {"not in GBK", good + "1.0.0.0,1.0.0.1,\xF0\x9F\x98\x80,b\n", "line 2:", "GBK lacks"},
+      {"no UTF-8", good + "1.0.0.0,1.0.0.1,a,\xFF\n", "line 2:", "no UTF-8"},
+      {"NUL in a text", good + std::string("1.0.0.0,1.0.0.1,a\0b,c\n", 22), "line 2:", "NUL byte"},
+      {"quote not closed", good + "1.0.0.0,1.0.0.1,\"a\n\nb\n", "line 2:", "not closed"},
+      {"stray quote", good + "1.0.0.0,1.0.0.1,a\"b,c\n", "line 2:", "quote inside"},
+  };
+  TempFolder folder;
+  const std::string out = folder.Child("out.dat");
+  WriteFile(out, "earlier file");
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(folder.Child("bad.csv"), c.csv);
+    const ProgramOutcome outcome = Ranvik({"build", folder.Child("bad.csv"), out, "--date", "2026-12-20"});
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_NE(outcome.standardError.find(std::string("bad.csv: ") + c.where), std::string::npos) << outcome.standardError;
+    EXPECT_NE(outcome.standardError.find(c.fragment), std::string::npos) << outcome.standardError;
+    EXPECT_EQ(ReadFile(out), "earlier file");
+    EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"bad.csv", "out.dat"}));
+  }
+}
+
+TEST(RanvikBuildTest, RefusesTheRowWhoseRecordWouldPass16MiB) {
+  // Rows of distinct 1000-byte areas: about 16,600 of them fill 16 MiB.
+  std::string csv;
+  for (uint32_t i = 0; i < 20000; ++i) {
+    csv += "0.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ",";
+    csv += "0.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ",c," + std::to_string(i) +
+           std::string(1000, 'a') + "\n";
+  }
+  TempFolder folder;
+  WriteFile(folder.Child("big.csv"), csv);
+  const ProgramOutcome outcome = Ranvik({"build", folder.Child("big.csv"), folder.Child("big.dat"), "--date", "2026-12-20"});
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_NE(outcome.standardError.find("16 MiB"), std::string::npos) << outcome.standardError;
+  EXPECT_FALSE(FileExists(folder.Child("big.dat")));
+
+  // The rows above the refused line make a database that fits.
+  const size_t at = outcome.standardError.find("line ");
+  ASSERT_NE(at, std::string::npos) << outcome.standardError;
+  const size_t line = std::stoul(outcome.standardError.substr(at + 5));
+  ASSERT_GT(line, 1u);
+  size_t end = 0;
+  for (size_t i = 1; i < line; ++i) end = csv.find('\n', end) + 1;
+  WriteFile(folder.Child("fits.csv"), csv.substr(0, end));
+  RanvikOk({"build", folder.Child("fits.csv"), folder.Child("fits.dat"), "--date", "2026-12-20"});
+}
+
+struct OptionCase {
+  std::vector<std::string> options;
+  int exitStatus;
+  const char* fragment;
+};
+
+TEST(RanvikBuildTest, RefusesBadOptionsAndMissingInput) {
+  const OptionCase cases[] = {
+      {{}, 1, "--date YYYY-MM-DD"},
+      {{"--date", "2026-02-30"}, 1, "day of the calendar"},
+      {{"--date", "2026-2-3"}, 1, "day of the calendar"},
+      {{"--date", "2026-12-20", "--date-form", "long"}, 1, "written or compact"},
+      {{"--date", "2026-12-20", "--force"}, 2, "unknown option --force"},
+      {{"--date"}, 2, "--date needs a value"},
+      {{"--date", "2026-12-20", "extra"}, 2, "wrong number of arguments"},
+  };
+  TempFolder folder;
+  WriteFile(folder.Child("a.csv"), kOlderCsv);
+  for (const OptionCase& c : cases) {
+    std::vector<std::string> arguments = {"build", folder.Child("a.csv"), folder.Child("a.dat")};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProgramOutcome outcome = Ranvik(arguments);
+    EXPECT_EQ(outcome.exitStatus, c.exitStatus) << c.fragment;
+    EXPECT_NE(outcome.standardError.find(c.fragment), std::string::npos) << outcome.standardError;
+    EXPECT_FALSE(FileExists(folder.Child("a.dat")));
+  }
+  ExpectRanvikFails({"build", folder.Child("none.csv"), folder.Child("a.dat"), "--date", "2026-12-20"},
+                    "none.csv: no such file");
+}
+
+}  // namespace
+}  // namespace ranvik_test
+
+#endif  // ranvik_PATH

@@ -1,0 +1,134 @@
+// End to end: the `ranvik patch` subcommands on a patch that Difforge made
+// between two releases built by `ranvik build`, and on damaged patches.
+#include <gtest/gtest.h>
+
+#ifdef ranvik_PATH
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/little_endian.h"
+#include "tests/ranvik_fixtures.h"
+#include "tests/support/database_files.h"
+
+namespace ranvik_test {
+namespace {
+
+const char kPatchName[] = "20261120-20261220.dif";
+
+// Two releases and the patch that Difforge makes between them.
+class RanvikPatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    older_ = BuildRelease(folder_, "older", kOlderCsv, "2026-11-20");
+    newer_ = BuildRelease(folder_, "newer", kNewerCsv, "2026-12-20");
+    const ProgramOutcome outcome = RunProgram(Difforge_PATH, {newer_, older_}, folder_.path());
+    ASSERT_EQ(outcome.exitStatus, 0);
+    patch_ = folder_.Child(kPatchName);
+    ASSERT_TRUE(FileExists(patch_));
+  }
+
+  TempFolder folder_;
+  std::string older_;
+  std::string newer_;
+  std::string patch_;
+};
+
+TEST_F(RanvikPatchTest, InfoShowsTheCheckedHeaderCountsAndSections) {
+  const std::string info = RanvikOk({"patch", "info", patch_});
+  for (const char* line : {"magic:        00 64 69 66\n", "(checked)\n", "older:        version 20261120, 8 records\n",
+                           "newer:        version 20261220, 8 records\n",
+                           "changes:      8: insert 3, delete 3, modify 2\n",
+                           "record area 160, country pool ",
+                           "properties:   62 00 00 00 08 (lc 8, lp 0, pb 2, dictionary 134217728 bytes)\n"}) {
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+  }
+}
+
+TEST_F(RanvikPatchTest, DumpListsEveryChangeWithItsTexts) {
+  EXPECT_EQ(RanvikOk({"patch", "dump", patch_}),
+            "# change\tkind\tindex\tstart IP\tcountry\tarea\n"
+            "1\tdelete\t2\n"
+            "2\tinsert\t2\t1.0.0.0\t中国\t福建省电信\n"
+            "3\tinsert\t2\t1.0.2.0\t中国\t福建省联通\n"
+            "4\tmodify\t3\t-\t日本\t大阪\n"
+            "5\tdelete\t4\n"
+            "6\tdelete\t5\n"
+            "7\tinsert\t5\t1.0.8.0\t美国\t\n"
+            "8\tmodify\t8\t-\tIANA保留地址\t2026年12月20日\n");
+}
+
+TEST_F(RanvikPatchTest, ApplyRebuildsTheNewerRelease) {
+  const std::string out = folder_.Child("patched.dat");
+  EXPECT_EQ(RanvikOk({"patch", "apply", older_, patch_, out}), out + ": version 20261220, 8 records\n");
+  EXPECT_EQ(RanvikOk({"dump", out}), RanvikOk({"dump", newer_}));
+  EXPECT_EQ(RanvikOk({"info", out}), RanvikOk({"info", newer_}));
+}
+
+TEST_F(RanvikPatchTest, VerifyPassesForTheRightPairOnly) {
+  EXPECT_EQ(RanvikOk({"patch", "verify", older_, newer_, patch_}), "ok: the patch gives records 1 to 8 of NEW's 8\n");
+
+  // A NEW of the same version and size with one text changed.
+  std::string changed = kNewerCsv;
+  changed.replace(changed.find("大阪"), 6, "京都");
+  const std::string other = BuildRelease(folder_, "other", changed, "2026-12-20");
+  ExpectRanvikFails({"patch", "verify", older_, other, patch_}, "record 4: area: the patch gives 大阪, NEW has 京都");
+
+  ExpectRanvikFails({"patch", "verify", newer_, newer_, patch_}, "leads from version 20261120 (8 records)");
+  ExpectRanvikFails({"patch", "verify", older_, older_, patch_}, "leads to version 20261220 (8 records)");
+}
+
+TEST_F(RanvikPatchTest, ApplyToAnotherReleaseWritesNothing) {
+  ExpectRanvikFails({"patch", "apply", newer_, patch_, folder_.Child("out.dat")},
+                    "leads from version 20261120 (8 records), but");
+  EXPECT_FALSE(FileExists(folder_.Child("out.dat")));
+}
+
+TEST_F(RanvikPatchTest, PayloadIsTheDecodedRecordAreaAndPools) {
+  const std::string out = folder_.Child("payload.bin");
+  RanvikOk({"patch", "payload", patch_, out});
+  const std::string payload = ReadFile(out);
+  const std::string header = ReadFile(patch_).substr(0, 36);
+  EXPECT_EQ(payload.size(), GetLE32(header, 28));
+  EXPECT_EQ(GetLE32(payload, 0), 2u);  // the first change: delete older record 2
+  EXPECT_EQ(GetLE32(payload, 4), 1u);
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(std::string*)> apply;
+  const char* fragment;
+};
+
+TEST_F(RanvikPatchTest, DamagedPatchesAreRefusedByEverySubcommand) {
+  const Damage damages[] = {
+      {"header byte", [](std::string* b) { (*b)[9] ^= 1; }, "header CRC mismatch"},
+      {"stream cut", [](std::string* b) { b->resize(b->size() - 3); }, "the stream is damaged"},
+      {"byte after the stream", [](std::string* b) { b->push_back('x'); }, "the stream is damaged"},
+      {"too short", [](std::string* b) { b->resize(20); }, "shorter than header"},
+  };
+  const std::string bad = folder_.Child("bad.dif");
+  const std::string out = folder_.Child("out");
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::string bytes = ReadFile(patch_);
+    damage.apply(&bytes);
+    WriteFile(bad, bytes);
+    for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{
+             {"patch", "info", bad},
+             {"patch", "dump", bad},
+             {"patch", "payload", bad, out},
+             {"patch", "apply", older_, bad, out},
+             {"patch", "verify", older_, newer_, bad}}) {
+      ExpectRanvikFails(call, std::string("bad.dif: no valid patch: ") + damage.fragment);
+    }
+    EXPECT_FALSE(FileExists(out));
+  }
+  ExpectRanvikFails({"patch", "info", folder_.Child("none.dif")}, "none.dif: no such file");
+}
+
+}  // namespace
+}  // namespace ranvik_test
+
+#endif  // ranvik_PATH
