@@ -1,11 +1,15 @@
 // Runs a program for an end-to-end test through CreateProcessW, its output
 // caught in temporary files and its arguments quoted as the platform splits them.
+// The message boxes that it shows are real: each is read and closed with its
+// OK button, and recorded on standard output as the POSIX layer prints a
+// message, "caption：text" in UTF-8, so that the same tests hold on both.
 #include "tests/support/run_program.h"
 
 #include <windows.h>
 
 #include <cwchar>
 #include <cwctype>
+#include <set>
 #include <stdexcept>
 
 #include "platform/utf.h"
@@ -14,8 +18,12 @@
 namespace ranvik_test {
 namespace {
 
-// How long a program under test may run before it counts as hung.
-constexpr DWORD kRunLimitMilliseconds = 120 * 1000;
+// How long a program under test may run before it counts as hung, and how
+// often we look for its message boxes meanwhile.
+constexpr ULONGLONG kRunLimitMilliseconds = 120 * 1000;
+constexpr DWORD kLookEveryMilliseconds = 20;
+// The control of a message box that holds its text.
+constexpr int kMessageTextControl = 0xFFFF;
 
 std::u16string Wide(const std::string& text) { return platform::Utf16FromUtf8(text); }
 
@@ -68,6 +76,57 @@ std::u16string EnvironmentBlock(const std::vector<std::string>& added) {
   return block + u'\0';
 }
 
+std::string Utf8(const wchar_t* text) { return platform::Utf8FromUtf16(reinterpret_cast<const char16_t*>(text)); }
+
+// The message boxes of one program: those closed so far and what they said.
+struct MessageBoxes {
+  DWORD processId;
+  std::set<HWND> closed;
+  std::string shown;
+};
+
+BOOL CALLBACK CloseIfMessageBox(HWND window, LPARAM context) {
+  MessageBoxes& boxes = *reinterpret_cast<MessageBoxes*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t windowClass[16];
+  // A box that is not yet visible may not have its texts yet.
+  if (owner != boxes.processId || !IsWindowVisible(window) || boxes.closed.count(window) != 0 ||
+      GetClassNameW(window, windowClass, 16) == 0 || std::wcscmp(windowClass, L"#32770") != 0) {
+    return TRUE;
+  }
+  wchar_t caption[256] = L"";
+  wchar_t text[1024] = L"";
+  GetWindowTextW(window, caption, 256);
+  GetDlgItemTextW(window, kMessageTextControl, text, 1024);
+  boxes.shown += Utf8(caption) + "\xEF\xBC\x9A" + Utf8(text) + "\n";  // the full-width colon
+  PostMessageW(window, WM_COMMAND, IDOK, 0);
+  boxes.closed.insert(window);
+  return TRUE;
+}
+
+// Waits for the program to end, closing its message boxes; its exit status,
+// or -1 when it is still running at the limit (it is then ended).
+int WaitClosingMessageBoxes(const PROCESS_INFORMATION& started, std::string* shown) {
+  MessageBoxes boxes = {started.dwProcessId, {}, ""};
+  const ULONGLONG deadline = GetTickCount64() + kRunLimitMilliseconds;
+  int status = -1;
+  for (;;) {
+    if (WaitForSingleObject(started.hProcess, kLookEveryMilliseconds) == WAIT_OBJECT_0) {
+      DWORD code = 0;
+      if (GetExitCodeProcess(started.hProcess, &code)) status = static_cast<int>(code);
+      break;
+    }
+    if (GetTickCount64() > deadline) {
+      TerminateProcess(started.hProcess, 1);
+      break;
+    }
+    EnumWindows(CloseIfMessageBox, reinterpret_cast<LPARAM>(&boxes));
+  }
+  *shown = boxes.shown;
+  return status;
+}
+
 }  // namespace
 
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -86,20 +145,15 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   startup.hStdError = CreateCaptureFile();
   PROCESS_INFORMATION started = {};
   ProgramOutcome outcome = {-1, "", ""};
+  std::string shown;
   if (CreateProcessW(reinterpret_cast<const wchar_t*>(wideProgram.c_str()), reinterpret_cast<wchar_t*>(&commandLine[0]),
                      nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, &block[0],
                      folder.empty() ? nullptr : reinterpret_cast<const wchar_t*>(folder.c_str()), &startup, &started)) {
-    DWORD status = 0;
-    if (WaitForSingleObject(started.hProcess, kRunLimitMilliseconds) == WAIT_OBJECT_0 &&
-        GetExitCodeProcess(started.hProcess, &status)) {
-      outcome.exitStatus = static_cast<int>(status);
-    } else {
-      TerminateProcess(started.hProcess, 1);
-    }
+    outcome.exitStatus = WaitClosingMessageBoxes(started, &shown);
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
   }
-  outcome.standardOutput = ReadCaptured(startup.hStdOutput);
+  outcome.standardOutput = ReadCaptured(startup.hStdOutput) + shown;
   outcome.standardError = ReadCaptured(startup.hStdError);
   return outcome;
 }

@@ -1,0 +1,142 @@
+#!/bin/bash
+# The Windows programs: cross-builds Difforge.exe and Dropshelf.exe with
+# MinGW-w64 into build-win, then, in a fresh Wine prefix under the Chinese
+# locale (ANSI code page 936) and a virtual X display:
+#   1. runs the unit and end-to-end tests under Wine through ctest;
+#   2. shows Dropshelf.exe's real message box, finds it by its title, saves a
+#      screenshot (build-win/artifacts/messagebox.png), closes it with Enter
+#      and checks the exit status 1;
+#   3. checks that Difforge.exe makes the same patch, byte for byte, as the
+#      Linux build from the same two databases.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=$(nproc)
+BUILD=$ROOT/build-win
+ARTIFACTS=$BUILD/artifacts
+
+# ---- What the machine needs ----------------------------------------------
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+# fonts-wqy-microhei: a Chinese font that has Latin letters too, for the box's text.
+PACKAGES="cmake make g++ g++-mingw-w64-x86-64-posix googletest lzma-dev wine wine64 xvfb xdotool imagemagick locales
+  fonts-wqy-microhei"
+missing=
+for package in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi
+if ! locale -a | grep -qi '^zh_CN\.utf-\?8$'; then
+  $SUDO sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^zh_CN\.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen
+fi
+
+# ---- A fresh Wine prefix and a virtual display ----------------------------
+
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export WINEPREFIX=$BUILD/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX" "$ARTIFACTS"
+mkdir -p "$WINEPREFIX" "$ARTIFACTS"
+
+XVFB_PID=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+exec 3>"$ARTIFACTS/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$ARTIFACTS/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$ARTIFACTS/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$ARTIFACTS/display")
+
+# A persistent server, and Wine's own services started here with their output
+# in a file: started later from a test, they would hold its output pipe open.
+wineserver -p
+wineboot -i </dev/null >"$ARTIFACTS/wineboot.log" 2>&1
+echo "windows: Wine prefix ready, ANSI code page of $LANG"
+
+# ---- Cross build and the tests under Wine ---------------------------------
+
+cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DRANVIK_BUILD_BENCH=OFF
+cmake --build "$BUILD" -j "$JOBS"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+
+passed=0
+failed=0
+check() {
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "windows: FAILED: $*"; fi
+}
+
+# ---- The real message box -------------------------------------------------
+
+# Waits up to $2 tenths of a second for `$1` to succeed.
+await() {
+  for _ in $(seq "$2"); do eval "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
+message_box_closes_with_ok() {
+  wine "$BUILD/publisher/Dropshelf.exe" </dev/null >"$ARTIFACTS/dropshelf.log" 2>&1 &
+  local pid=$! window=
+  if await 'window=$(xdotool search --name "^提示$" 2>/dev/null | head -n 1); [ -n "$window" ]' 300; then
+    sleep 0.5  # let the box draw its text before the picture is taken
+    import -window root "$ARTIFACTS/messagebox.png"
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+    xdotool key --clearmodifiers Return
+  else
+    echo "windows: no window titled 提示 appeared"
+  fi
+  if ! await "! kill -0 $pid 2>/dev/null" 300; then
+    kill "$pid"
+  fi
+  local status=0
+  wait "$pid" || status=$?
+  echo "windows: Dropshelf.exe ended with status $status"
+  [ -n "$window" ] && [ "$status" -eq 1 ] && [ -s "$ARTIFACTS/messagebox.png" ]
+}
+check message_box_closes_with_ok
+
+# ---- The same patch as on Linux -------------------------------------------
+
+# A release as CSV rows: ranges of 2^20 addresses with Chinese texts; `shift`
+# changes the texts of every shift-th row.
+release_csv() {
+  awk -v shift="$1" 'BEGIN {
+    split("北京,上海,广州,Local,美国", countries, ",")
+    split("电信,联通,,CZ88.NET", areas, ",")
+    for (i = 0; i < 4000; i++) {
+      c = i % 5 + 1; a = int(i / 5) % 4 + 1
+      if (shift > 0 && i % shift == 0) { c = c % 5 + 1; a = a % 4 + 1 }
+      printf "%d.%d.%d.0,%d.%d.%d.255,%s,%s\n", int(i / 16), (i % 16) * 16, 0, int(i / 16), (i % 16) * 16 + 15, 255, countries[c], areas[a]
+    }
+  }'
+}
+
+same_patch_as_linux() {
+  local linux=$ROOT/build-win/linux work=$ARTIFACTS/patch
+  cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DRANVIK_BUILD_TESTS=OFF -DRANVIK_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$linux" -j "$JOBS" --target Difforge ranvik >/dev/null
+  rm -rf "$work" && mkdir -p "$work/linux" "$work/windows"
+  release_csv 0 >"$work/older.csv"
+  release_csv 7 >"$work/newer.csv"
+  "$linux/tools/ranvik/ranvik" build "$work/older.csv" "$work/older.dat" --date 2026-11-20
+  "$linux/tools/ranvik/ranvik" build "$work/newer.csv" "$work/newer.dat" --date 2026-12-20
+  (cd "$work/linux" && "$linux/generator/Difforge" ../newer.dat ../older.dat)
+  (cd "$work/windows" && wine "$BUILD/generator/Difforge.exe" ../newer.dat ../older.dat </dev/null)
+  local name=20261120-20261220.dif
+  ls -l "$work/linux/$name" "$work/windows/$name"
+  cmp "$work/linux/$name" "$work/windows/$name"
+}
+check same_patch_as_linux
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
