@@ -1,5 +1,6 @@
 #include "generator/patch_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,7 @@ bool StreamYields(const uint8_t* properties, const uint8_t* stream, size_t strea
   size_t decodedLength = 0;
   return decoded != nullptr &&
          DecodeStream(properties, stream, streamLength, decoded.get(), payload.size() + 1, &decodedLength) &&
-         decodedLength == payload.size() && std::memcmp(decoded.get(), payload.data(), payload.size()) == 0;
+         decodedLength == payload.size() && std::equal(payload.begin(), payload.end(), decoded.get());
 }
 
 std::u16string PatchFileName(uint32_t olderVersion, uint32_t newerVersion) {
