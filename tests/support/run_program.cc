@@ -1,7 +1,9 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,10 +24,19 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-}  // namespace
+// Limits the size of written files in this (child) process.
+void LimitFileSize(uint64_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+}
 
-ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workingFolder, const std::vector<std::string>& environment) {
+// Runs the program; `fileSizeLimit` is applied when it is not null.
+ProgramOutcome Run(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& workingFolder, const std::vector<std::string>& environment,
+                   const uint64_t* fileSizeLimit) {
   // Output goes to temporary files so that a chatty program cannot block on a pipe.
   FILE* out = tmpfile();
   FILE* err = tmpfile();
@@ -36,6 +47,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
     dup2(fileno(err), 2);
     if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    if (fileSizeLimit != nullptr) LimitFileSize(*fileSizeLimit);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -54,6 +66,19 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   fclose(out);
   fclose(err);
   return outcome;
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder, const std::vector<std::string>& environment) {
+  return Run(program, arguments, workingFolder, environment, nullptr);
+}
+
+ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std::vector<std::string>& arguments,
+                                           const std::string& workingFolder,
+                                           const std::vector<std::string>& environment, uint64_t fileSizeLimit) {
+  return Run(program, arguments, workingFolder, environment, &fileSizeLimit);
 }
 
 bool WaitForFile(const std::string& path, double seconds) {

@@ -2,6 +2,7 @@
 #ifndef RANVIK_TESTS_SUPPORT_RUN_PROGRAM_H_
 #define RANVIK_TESTS_SUPPORT_RUN_PROGRAM_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ struct ProgramOutcome {
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& workingFolder = "",
                           const std::vector<std::string>& environment = {});
+
+// As RunProgram, with every file that the program writes limited to
+// `fileSizeLimit` bytes. SIGXFSZ is ignored in the program, so that a write
+// beyond the limit fails (EFBIG) rather than ending it. POSIX only.
+ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std::vector<std::string>& arguments,
+                                           const std::string& workingFolder,
+                                           const std::vector<std::string>& environment, uint64_t fileSizeLimit);
 
 // Waits, up to `seconds`, until `path` exists; true when it does.
 bool WaitForFile(const std::string& path, double seconds);

@@ -1,0 +1,218 @@
+// Faults injected into the writes of both programs: a file size limit that
+// stops a write midway, a folder standing where a file must be written, and
+// read-only folders. Every run must answer as usual and leave its folder in
+// the old state: no partial file, no temporary file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/database_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using ranvik::BuildRecord;
+using ranvik_test::ListFolder;
+using ranvik_test::ProgramOutcome;
+using ranvik_test::ReadFile;
+using ranvik_test::SampleRelease;
+using ranvik_test::TempFolder;
+using ranvik_test::WriteDatabase;
+using ranvik_test::WriteFile;
+
+const char kDuplicateNotice[] = "提示：已经生成过该版本的补丁了。\n";
+const char kFailureNotice[] = "提示：补丁发布失败，请检查程序文件夹。\n";
+const std::vector<std::string> kTerminal = {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"};
+constexpr uint64_t kNoLimit = ~0ull;  // RLIM_INFINITY
+const std::string kPatchName = "20240101-20240201.dif";
+
+// Everything below a folder: each file by its bytes, each folder by a mark.
+using FolderState = std::map<std::string, std::string>;
+
+void AddState(const std::string& path, const std::string& prefix, FolderState* state) {
+  for (const std::string& name : ListFolder(path)) {
+    const std::string child = path + "/" + name;
+    struct stat status;
+    if (stat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      (*state)[prefix + name + "/"] = "folder";
+      AddState(child, prefix + name + "/", state);
+    } else {
+      (*state)[prefix + name] = ReadFile(child);
+    }
+  }
+}
+
+FolderState StateOf(const std::string& path) {
+  FolderState state;
+  AddState(path, "", &state);
+  return state;
+}
+
+ProgramOutcome RunLimited(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& folder, uint64_t fileSizeLimit) {
+  return ranvik_test::RunProgramWithFileSizeLimit(program, arguments, folder, kTerminal, fileSizeLimit);
+}
+
+// ---- Difforge -------------------------------------------------------------
+
+// Two releases far enough apart that their patch takes several blocks.
+class DifforgeFaultTest : public ::testing::Test {
+ protected:
+  DifforgeFaultTest() {
+    std::vector<BuildRecord> newer = SampleRelease(20000, 2024, 2, 1);
+    for (size_t k = 0; k + 1 < newer.size(); k += 3) newer[k].area = "area " + std::to_string(k);
+    arguments_ = {WriteDatabase(databases_.Child("old.dat"), SampleRelease(20000, 2024, 1, 1)),
+                  WriteDatabase(databases_.Child("new.dat"), newer)};
+  }
+
+  // Runs Difforge in `folder`; it answers with status 0 and prints nothing.
+  void RunDifforge(const TempFolder& folder, uint64_t fileSizeLimit) const {
+    const ProgramOutcome outcome = RunLimited(Difforge_PATH, arguments_, folder.path(), fileSizeLimit);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(outcome.standardError, "");
+  }
+
+  TempFolder databases_;
+  std::vector<std::string> arguments_;
+};
+
+TEST_F(DifforgeFaultTest, FailedPatchWriteLeavesTheFolderAsItWas) {
+  TempFolder unhindered;
+  RunDifforge(unhindered, kNoLimit);
+  const uint64_t patchSize = ReadFile(unhindered.Child(kPatchName)).size();
+  ASSERT_GT(patchSize, 4096u);
+
+  const struct {
+    const char* name;
+    std::function<void(const TempFolder&)> setUp;
+    uint64_t fileSizeLimit;
+  } cases[] = {
+      {"the write cut off halfway by the file size limit", [](const TempFolder&) {}, patchSize / 2},
+      {"the same over an earlier patch of that name",
+       [&](const TempFolder& f) { WriteFile(f.Child(kPatchName), "an earlier patch"); }, patchSize / 2},
+      {"a folder in the patch's place", [&](const TempFolder& f) { mkdir(f.Child(kPatchName).c_str(), 0777); },
+       kNoLimit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    c.setUp(folder);
+    const FolderState before = StateOf(folder.path());
+    RunDifforge(folder, c.fileSizeLimit);
+    EXPECT_EQ(StateOf(folder.path()), before);
+  }
+}
+
+// ---- Dropshelf ------------------------------------------------------------
+
+void CopyProgram(const std::string& from, const std::string& to) {
+  WriteFile(to, ReadFile(from));
+  chmod(to.c_str(), 0755);
+}
+
+// A program folder after the release of January: the programs, the archive,
+// the list and its published copy. February is dropped onto it.
+class ReleasedFolder {
+ public:
+  ReleasedFolder() {
+    CopyProgram(Dropshelf_PATH, folder_.Child("Dropshelf"));
+    CopyProgram(Difforge_PATH, folder_.Child("Difforge"));
+    mkdir(folder_.Child("dat").c_str(), 0777);
+    mkdir(folder_.Child("web").c_str(), 0777);
+    WriteDatabase(folder_.Child("dat/20260101.dat"), SampleRelease(100, 2026, 1, 1));
+    WriteFile(folder_.Child("versions.ini"), "[versions]\r\n20260101\r\n");
+    WriteFile(folder_.Child("web/versions.txt"), "[versions]\r\n20260101\r\n");
+  }
+
+  std::string Child(const std::string& name) const { return folder_.Child(name); }
+  const std::string& path() const { return folder_.path(); }
+
+  ProgramOutcome Drop(const std::string& file, uint64_t fileSizeLimit) const {
+    return RunLimited(Child("Dropshelf"), {file}, "", fileSizeLimit);
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+class DropshelfFaultTest : public ::testing::Test {
+ protected:
+  DropshelfFaultTest()
+      : february_(WriteDatabase(drops_.Child("february.dat"), SampleRelease(20000, 2026, 2, 2))),
+        februarySize_(ReadFile(february_).size()) {}
+
+  TempFolder drops_;
+  const std::string february_;
+  const uint64_t februarySize_;
+};
+
+// Part 3.2 answers any failed archive copy with the duplicate notice.
+TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
+  ASSERT_GT(februarySize_, 4 * 65536u);  // the copy takes several blocks
+  const struct {
+    const char* name;
+    std::function<void(const ReleasedFolder&)> setUp;
+    uint64_t fileSizeLimit;
+  } cases[] = {
+      {"the copy cut off halfway by the file size limit", [](const ReleasedFolder&) {}, februarySize_ / 2},
+      {"a folder in the archive's place",
+       [](const ReleasedFolder& f) { mkdir(f.Child("dat/20260202.dat").c_str(), 0777); }, kNoLimit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReleasedFolder programs;
+    c.setUp(programs);
+    const FolderState before = StateOf(programs.path());
+    const ProgramOutcome outcome = programs.Drop(february_, c.fileSizeLimit);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.standardOutput, kDuplicateNotice);
+    EXPECT_EQ(StateOf(programs.path()), before);
+  }
+}
+
+// ---- Read-only folders ----------------------------------------------------
+
+// Permissions stop no write of the superuser, so these run unprivileged only.
+TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser's writes";
+  const struct {
+    const char* name;
+    const char* readOnly;  // relative to the program folder
+    const char* message;
+  } cases[] = {
+      {"no archive can be made", "dat", kDuplicateNotice},
+      {"the list cannot be replaced", "", kFailureNotice},
+      {"the list cannot be published", "web", kFailureNotice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReleasedFolder programs;
+    const std::string folder = programs.Child(c.readOnly);
+    chmod(folder.c_str(), 0555);
+    const FolderState before = StateOf(programs.path());
+    const ProgramOutcome outcome = programs.Drop(february_, kNoLimit);
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.standardOutput, c.message);
+    EXPECT_EQ(StateOf(programs.path()), before);
+  }
+}
+
+TEST_F(DifforgeFaultTest, ReadOnlyWorkingFolderGetsNoFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser's writes";
+  TempFolder folder;
+  chmod(folder.path().c_str(), 0555);
+  RunDifforge(folder, kNoLimit);
+  chmod(folder.path().c_str(), 0755);
+  EXPECT_EQ(ListFolder(folder.path()), std::vector<std::string>{});
+}
+
+}  // namespace
