@@ -221,8 +221,8 @@ void BM_CompressPayload(benchmark::State& state) {
     streamLength = stream.size();
     uint8_t properties[5];
     size_t propertiesLength = 5;
-    if (ranvik::CompressPayload(stream.data(), &streamLength, payload.data(), payload.size(), nullptr, properties,
-                                &propertiesLength, 5, 0x8000000, 8, 0, 2, 64, 4) != SZ_OK) {
+    if (ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
+                                     &propertiesLength) != SZ_OK) {
       state.SkipWithError("compression failed");
     }
   }
@@ -236,8 +236,8 @@ void BM_VerifyDecode(benchmark::State& state) {
   size_t streamLength = stream.size();
   uint8_t properties[5];
   size_t propertiesLength = 5;
-  ranvik::CompressPayload(stream.data(), &streamLength, payload.data(), payload.size(), nullptr, properties,
-                          &propertiesLength, 5, 0x8000000, 8, 0, 2, 64, 4);
+  ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
+                               &propertiesLength);
   std::vector<uint8_t> decoded(payload.size() + 1);
   for (auto _ : state) {
     size_t decodedLength = 0;

@@ -22,6 +22,12 @@ int CompressPayload(uint8_t* destination, size_t* destinationLength, const uint8
                     kWriteEndMarker, progress, MallocAllocator(), MallocAllocator());
 }
 
+int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source,
+                         size_t sourceLength, uint8_t* properties, size_t* propertiesLength) {
+  return CompressPayload(destination, destinationLength, source, sourceLength, nullptr, properties, propertiesLength,
+                         5, 0x8000000, 8, 0, 2, 64, 4);
+}
+
 size_t StreamCapacity(size_t payloadSize) { return payloadSize + payloadSize / 3 + 256; }
 
 }  // namespace ranvik

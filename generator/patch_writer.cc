@@ -15,17 +15,6 @@
 namespace ranvik {
 namespace {
 
-// The compression settings are part of the patch format: with them the
-// property bytes are always 62 00 00 00 08.
-constexpr int kLevel = 5;
-constexpr uint32_t kDictSize = 0x8000000;
-constexpr int kLc = 8;
-constexpr int kLp = 0;
-constexpr int kPb = 2;
-constexpr int kFb = 64;
-// Asks for the two-thread match finder; our single-threaded SDK build runs it
-// in the calling thread instead, with the same stream.
-constexpr int kNumThreads = 4;
 constexpr size_t kPropertiesSize = 5;
 
 struct FreeDeleter {
@@ -81,8 +70,8 @@ bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::v
   if (stream == nullptr) return false;
   uint8_t properties[kPropertiesSize];
   size_t propertiesLength = kPropertiesSize;
-  const int status = CompressPayload(stream.get(), &streamLength, payload.data(), payload.size(), nullptr, properties,
-                                     &propertiesLength, kLevel, kDictSize, kLc, kLp, kPb, kFb, kNumThreads);
+  const int status =
+      CompressPatchPayload(stream.get(), &streamLength, payload.data(), payload.size(), properties, &propertiesLength);
   if (status != SZ_OK || propertiesLength != kPropertiesSize) return false;
   if (!StreamYields(properties, stream.get(), streamLength, payload)) return false;
 

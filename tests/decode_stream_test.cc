@@ -15,8 +15,8 @@ TEST(DecodeStreamTest, AcceptsOnlyOneWholeStream) {
   size_t streamLength = stream.size();
   uint8_t properties[5];
   size_t propertiesLength = 5;
-  ASSERT_EQ(CompressPayload(stream.data(), &streamLength, payload.data(), payload.size(), nullptr, properties,
-                            &propertiesLength, 5, 0x8000000, 8, 0, 2, 64, 4),
+  ASSERT_EQ(CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
+                                 &propertiesLength),
             SZ_OK);
   stream.resize(streamLength);
   std::vector<uint8_t> withTrailer = stream;
