@@ -78,16 +78,24 @@ check() {
 
 # ---- The real message box -------------------------------------------------
 
-# Waits up to $2 tenths of a second for `$1` to succeed.
+# Runs the command every tenth of a second until it succeeds, at most $1 times.
 await() {
-  for _ in $(seq "$2"); do eval "$1" && return 0; sleep 0.1; done
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+box_window() {
+  window=$(xdotool search --name '^提示$' 2>/dev/null | head -n 1)
+  [ -n "$window" ]
+}
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 message_box_closes_with_ok() {
   wine "$BUILD/publisher/Dropshelf.exe" </dev/null >"$ARTIFACTS/dropshelf.log" 2>&1 &
-  local pid=$! window=
-  if await 'window=$(xdotool search --name "^提示$" 2>/dev/null | head -n 1); [ -n "$window" ]' 300; then
+  local pid=$!
+  window=
+  if await 300 box_window; then
     sleep 0.5  # let the box draw its text before the picture is taken
     import -window root "$ARTIFACTS/messagebox.png"
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
@@ -95,9 +103,7 @@ message_box_closes_with_ok() {
   else
     echo "windows: no window titled 提示 appeared"
   fi
-  if ! await "! kill -0 $pid 2>/dev/null" 300; then
-    kill "$pid"
-  fi
+  await 300 has_ended "$pid" || kill "$pid"
   local status=0
   wait "$pid" || status=$?
   echo "windows: Dropshelf.exe ended with status $status"
