@@ -45,7 +45,7 @@ TEST(AppendBytesTest, AppendsInOrderAndNothingForLengthZero) {
   EXPECT_EQ(bytes, (std::vector<uint8_t>{7, 1, 2, 3}));
 }
 
-TEST(DiffRecordsTest, WorkedExample) {
+TEST(DiffRecordsTest, ExamplePair) {
   const WalkResult result = Walk(ranvik_test::ExampleOlder(), ranvik_test::ExampleNewer());
   EXPECT_EQ(result.changes, ranvik_test::ExampleChanges());
   EXPECT_EQ(result.countryPool, ranvik_test::kExampleCountryPool);

@@ -1,4 +1,4 @@
-// Fixtures shared by the patch generation tests: the worked example of the
+// Fixtures shared by the patch generation tests: the example pair of the
 // difference walk, record comparison for gtest, and the change records and
 // pools of a record area read back.
 #ifndef RANVIK_TESTS_PATCH_FIXTURES_H_
@@ -43,7 +43,7 @@ inline void PrintTo(const ChangeRecord& r, std::ostream* os) {
 
 namespace ranvik_test {
 
-// The worked example: a range split in two, a changed area, a new range
+// The example pair: a range split in two, a changed area, a new range
 // before the version record, and the version record's new area.
 inline std::vector<ranvik::BuildRecord> ExampleOlder() {
   return {{1, 9, "A", "a"}, {10, 19, "B", "b"}, {20, 29, "K", "k"}, {30, 39, "D", "d"}, {250, 255, "V", "p"}};

@@ -42,7 +42,7 @@ Patch MakePatch(uint32_t olderCount, const std::vector<ChangeRecord>& records, c
   return patch;
 }
 
-TEST(PatchReaderTest, ReadsListsAndAppliesTheWorkedExample) {
+TEST(PatchReaderTest, ReadsListsAndAppliesTheExamplePatch) {
   Patch patch;
   std::string error;
   ASSERT_TRUE(ReadPatch(ExamplePatchFile(), &patch, &error)) << error;

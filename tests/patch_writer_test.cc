@@ -38,7 +38,7 @@ std::string RecordBytes(const std::vector<ChangeRecord>& changes) {
   return bytes;
 }
 
-TEST(PatchWriterTest, WorkedExample) {
+TEST(PatchWriterTest, ExamplePair) {
   ranvik_test::TempFolder folder;
   ASSERT_TRUE(ranvik_test::WritePatchIn(folder, ranvik_test::ExampleOlder(), ranvik_test::ExampleNewer()));
   // Neither version record holds a date, so both versions are 0.

@@ -13,7 +13,7 @@ std::string BytesOf(const StringPool& pool) {
   return std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
 }
 
-TEST(StringPoolTest, WorkedExample) {
+TEST(StringPoolTest, ExamplePair) {
   StringPool pool;
   EXPECT_EQ(BytesOf(pool), "");
   EXPECT_EQ(pool.AddText("AB"), 0u);
