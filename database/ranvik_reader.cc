@@ -67,10 +67,13 @@ const uint8_t* RanvikReader::IndexEntry(uint32_t entry) const {
   return Holds(offset, kEntrySize) ? view_ + offset : nullptr;
 }
 
-const char* RanvikReader::TextAt(uint64_t offset) const {
+const char* RanvikReader::TextAt(uint64_t offset, uint64_t* next) const {
+  *next = viewSize_;
   if (offset >= viewSize_) return kEmptyText;
   const void* nul = std::memchr(view_ + offset, 0, static_cast<size_t>(viewSize_ - offset));
-  return nul != nullptr ? reinterpret_cast<const char*>(view_ + offset) : kEmptyText;
+  if (nul == nullptr) return kEmptyText;
+  *next = static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - view_) + 1;
+  return reinterpret_cast<const char*>(view_ + offset);
 }
 
 const LocateResult* RanvikReader::GetRecord(uint32_t recordNumber) {
@@ -86,24 +89,22 @@ const LocateResult* RanvikReader::GetRecord(uint32_t recordNumber) {
     country = LoadLE24(view_ + country + 1);
     if (!Holds(country, 1)) return Fallback();
   }
+  uint64_t unused;  // where a redirected text ends does not matter
   const char* countryText;
-  uint64_t area;
+  uint64_t area;  // a country text without its NUL leaves no area field: the area is empty too
   if (view_[country] == kTextRedirect) {
     if (!Holds(country + 1, 3)) return Fallback();
-    countryText = TextAt(LoadLE24(view_ + country + 1));
+    countryText = TextAt(LoadLE24(view_ + country + 1), &unused);
     area = country + 4;
   } else {
-    countryText = TextAt(country);
-    // A country text without its NUL leaves no area field: the area is empty too.
-    area = countryText == kEmptyText ? viewSize_
-                                     : country + std::strlen(countryText) + 1;
+    countryText = TextAt(country, &area);
   }
   const char* areaText;
   if (Holds(area, 1) && view_[area] == kTextRedirect) {
     if (!Holds(area + 1, 3)) return Fallback();
-    areaText = TextAt(LoadLE24(view_ + area + 1));
+    areaText = TextAt(LoadLE24(view_ + area + 1), &unused);
   } else {
-    areaText = TextAt(area);
+    areaText = TextAt(area, &unused);
   }
 
   result_ = LocateResult{LoadLE32(entry), LoadLE32(view_ + record), countryText, areaText};

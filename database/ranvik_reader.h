@@ -40,8 +40,9 @@ class RanvikReader : public LocateBase {
   const uint8_t* IndexEntry(uint32_t entry) const;
   // True when `length` bytes from `offset` lie inside the file.
   bool Holds(uint64_t offset, uint64_t length) const;
-  // The NUL-terminated text at `offset`, or the empty text.
-  const char* TextAt(uint64_t offset) const;
+  // The NUL-terminated text at `offset`, or the empty text when it has no NUL
+  // inside the file. *next becomes the offset behind its NUL, or the file size.
+  const char* TextAt(uint64_t offset, uint64_t* next) const;
 
   bool valid_;
   const uint8_t* view_;
