@@ -1,5 +1,7 @@
 // Writes the seed corpus of the fuzz targets into a folder: databases in every
-// location form and both date forms, and damaged shapes of them.
+// location form and both date forms, and damaged shapes of them; pairs of
+// databases with changes of every kind; version lists in the shapes that
+// profile files take.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,6 +31,49 @@ void Save(const std::string& folder, const std::string& name, const std::string&
 
 void SetLE32(std::string* bytes, size_t offset, uint32_t value) {
   ranvik::StoreLE32(reinterpret_cast<uint8_t*>(&(*bytes)[offset]), value);
+}
+
+// Two databases as the difference walk's target takes them: the length of
+// the first, then both.
+std::string Pair(const std::string& older, const std::string& newer) {
+  std::string pair(4, '\0');
+  SetLE32(&pair, 0, static_cast<uint32_t>(older.size()));
+  return pair + older + newer;
+}
+
+// Newer lists made from an older one, one change each (and all at once).
+void SavePairs(const std::string& folder, const std::vector<BuildRecord>& older) {
+  std::vector<std::vector<BuildRecord>> newer(6, older);
+  newer[0][1].endIP = 14;  // a split range
+  newer[0].insert(newer[0].begin() + 2, {15, 19, "d", "e"});
+  newer[1][2].endIP = 34;  // a moved end
+  newer[1][3].startIP = 35;
+  newer[2][4].area = "changed";
+  newer[3].insert(newer[3].begin(), {0, 0, "first", ""});  // before the first record
+  newer[3][1].startIP = 1;
+  newer[4].back().area = DateText(2027, 1, 1, DateForm::kCompact);  // the version record only
+  newer[5].erase(newer[5].begin() + 1, newer[5].end() - 1);  // no matching pair but the last
+  for (size_t k = 0; k < newer.size(); ++k) {
+    Save(folder, "pair-" + std::to_string(k) + ".bin", Pair(Build(older), Build(newer[k])));
+  }
+}
+
+// Version lists: line ends, blanks, other sections, a byte-order mark, a
+// header in other case, the section twice, no section, an open last line and
+// a section too long for the block.
+void SaveVersionLists(const std::string& folder) {
+  const std::string lists[] = {
+      "[versions]\r\n20260101\r\n",
+      "[other]\r\nkey=value\r\n\r\n[versions]\r\n20260101\r\n20260202x\r\nabc\r\n\r\n[last]\r\nx\r\n",
+      "\xEF\xBB\xBF[ Versions ]\n  -12\n\n\t\n+7\r[tail]",
+      "[versions]\r\n1\r\n[VERSIONS]\r\n2\r\n",
+      "; no section\r\nkey=value",
+      "[versions]\r\n20260101",
+      "[versions]\r\n" + std::string(12000, '9') + "\r\n",
+  };
+  for (size_t k = 0; k < sizeof lists / sizeof lists[0]; ++k) {
+    Save(folder, "versions-" + std::to_string(k) + ".ini", lists[k]);
+  }
 }
 
 }  // namespace
@@ -66,5 +111,10 @@ int main(int argc, char** argv) {
   Save(folder, "one-record.dat", Build({{0, 0xFFFFFFFF, "only", "20260101"}}));
   Save(folder, "nine-bytes.dat", std::string("\x02\x00\x00\x00\x02\x00\x00\x00\x00", 9));
   Save(folder, "no-date.dat", Build({{0, 5, "a", "b"}, {6, 0xFFFFFFFF, "IANA", "none"}}));
+
+  std::vector<BuildRecord> older = forms;
+  older.push_back({70, 0xFFFFFFFF, "IANA", DateText(2026, 12, 20, DateForm::kWritten)});
+  SavePairs(folder, older);
+  SaveVersionLists(folder);
   return 0;
 }

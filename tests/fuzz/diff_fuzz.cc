@@ -1,0 +1,111 @@
+// Two arbitrary byte strings as two databases: the difference walk, its pools
+// and the payload, which the patch reader must apply to the older records.
+// The result must be the newer list up to a matching pair, then the older
+// records after that pair. Compression is left out so that a run is fast.
+//
+// Input: a 32-bit little-endian length of the first database, then both.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "database/little_endian.h"
+#include "database/ranvik_reader.h"
+#include "generator/diff_records.h"
+#include "generator/patch_header.h"
+#include "generator/string_pool.h"
+#include "platform/utf.h"
+#include "tests/fuzz/fuzz_file.h"
+#include "tools/patch_reader.h"
+
+namespace {
+
+using ranvik::BuildRecord;
+
+// Beyond this the walk of a fuzzed index (often huge) would only cost time.
+constexpr uint32_t kMostRecords = 4096;
+
+std::vector<BuildRecord> RecordsOf(ranvik::RanvikReader& reader) {
+  std::vector<BuildRecord> records;
+  for (uint32_t k = 1; k <= reader.GetInfo().recordCount; ++k) {
+    const ranvik::LocateResult* r = reader.GetRecord(k);
+    records.push_back({r->startIP, r->endIP, r->country, r->area});
+  }
+  return records;
+}
+
+// The payload as the patch format lays it out: record area, country pool, area pool.
+std::vector<uint8_t> Payload(const std::vector<uint8_t>& recordArea, const ranvik::StringPool& countryPool,
+                             const ranvik::StringPool& areaPool) {
+  std::vector<uint8_t> payload = recordArea;
+  for (const ranvik::PoolBytes pool : {countryPool.GetBytes(), areaPool.GetBytes()}) {
+    payload.insert(payload.end(), pool.data, pool.data + pool.size);
+  }
+  return payload;
+}
+
+bool SameRange(const BuildRecord& a, const BuildRecord& b) { return a.startIP == b.startIP && a.endIP == b.endIP; }
+
+// An inserted record carries no end IP, so the newer list is compared without it.
+bool SameStartAndTexts(const BuildRecord& a, const BuildRecord& b) {
+  return a.startIP == b.startIP && a.country == b.country && a.area == b.area;
+}
+
+bool SameRecord(const BuildRecord& a, const BuildRecord& b) { return SameRange(a, b) && SameStartAndTexts(a, b); }
+
+// True when `applied` is newer[0, j) followed by older[i, end) for a cut at
+// a matching pair (older i - 1 and newer j - 1 of one range), or is the
+// older list itself (no pair closed a run).
+bool IsNewerUpToAPairThenOlder(const std::vector<BuildRecord>& applied, const std::vector<BuildRecord>& older,
+                               const std::vector<BuildRecord>& newer) {
+  size_t prefix = 0;  // applied records that agree with the newer list from the start
+  while (prefix < applied.size() && prefix < newer.size() && SameStartAndTexts(applied[prefix], newer[prefix])) {
+    ++prefix;
+  }
+  size_t suffix = 0;  // applied records that equal the older list from the end
+  while (suffix < applied.size() && suffix < older.size() &&
+         SameRecord(applied[applied.size() - 1 - suffix], older[older.size() - 1 - suffix])) {
+    ++suffix;
+  }
+  if (applied.size() == older.size() && suffix == older.size()) return true;
+  for (size_t j = 1; j <= prefix; ++j) {
+    const size_t tail = applied.size() - j;
+    if (tail > suffix || tail >= older.size()) continue;
+    if (SameRange(older[older.size() - tail - 1], newer[j - 1])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  const size_t rest = size - 4;
+  const size_t firstSize = ranvik::LoadLE32(data) % (rest + 1);
+  const std::string olderPath = ranvik_fuzz::WriteInput("older.dat", data + 4, firstSize);
+  const std::string newerPath = ranvik_fuzz::WriteInput("newer.dat", data + 4 + firstSize, rest - firstSize);
+  ranvik::RanvikReader older(platform::Utf16FromUtf8(olderPath).c_str());
+  ranvik::RanvikReader newer(platform::Utf16FromUtf8(newerPath).c_str());
+  if (!older.IsValid() || !newer.IsValid()) return 0;
+  if (older.GetInfo().recordCount > kMostRecords || newer.GetInfo().recordCount > kMostRecords) return 0;
+
+  std::vector<uint8_t> recordArea;
+  ranvik::StringPool countryPool;
+  ranvik::StringPool areaPool;
+  ranvik::DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+
+  ranvik::Patch patch;
+  patch.header = ranvik::MakePatchHeader(older.GetInfo(), newer.GetInfo(), recordArea.size(),
+                                         countryPool.GetBytes().size, areaPool.GetBytes().size);
+  patch.payload = Payload(recordArea, countryPool, areaPool);
+  const std::vector<BuildRecord> olderRecords = RecordsOf(older);
+  std::vector<BuildRecord> applied;
+  std::string error;
+  if (!ranvik::ApplyPatch(patch, olderRecords, &applied, &error)) {
+    std::fprintf(stderr, "the payload does not apply: %s\n", error.c_str());
+    abort();
+  }
+  if (!IsNewerUpToAPairThenOlder(applied, olderRecords, RecordsOf(newer))) abort();
+  return 0;
+}
