@@ -19,3 +19,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 # The fuzz targets, each for a bounded time.
 tests/fuzz/run.sh 60
+
+# The Windows programs, cross-built and tested under Wine.
+.ci/windows.sh
