@@ -123,12 +123,8 @@ void BM_AddText(benchmark::State& state) {
     texts.push_back(record->area);
   }
   for (auto _ : state) {
-    ranvik::StringPool countryPool;
-    ranvik::StringPool areaPool;
-    for (size_t i = 0; i < texts.size(); i += 2) {
-      benchmark::DoNotOptimize(countryPool.AddText(texts[i]));
-      benchmark::DoNotOptimize(areaPool.AddText(texts[i + 1]));
-    }
+    ranvik::StringPool pools[2];  // countries at even positions, areas at odd ones
+    for (size_t i = 0; i < texts.size(); ++i) benchmark::DoNotOptimize(pools[i % 2].AddText(texts[i]));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
 }
