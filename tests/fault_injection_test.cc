@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/database_files.h"
@@ -29,8 +33,10 @@ using ranvik_test::WriteFile;
 
 const char kDuplicateNotice[] = "提示：已经生成过该版本的补丁了。\n";
 const char kFailureNotice[] = "提示：补丁发布失败，请检查程序文件夹。\n";
+const char kSuccessNotice[] = "提示：恭喜你，补丁已经生成。\n";
 const std::vector<std::string> kTerminal = {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"};
 constexpr uint64_t kNoLimit = ~0ull;  // RLIM_INFINITY
+constexpr double kGeneratorPatience = 120;  // seconds that one Difforge run may take
 const std::string kPatchName = "20240101-20240201.dif";
 
 // Everything below a folder: each file by its bytes, each folder by a mark.
@@ -118,18 +124,18 @@ void CopyProgram(const std::string& from, const std::string& to) {
   chmod(to.c_str(), 0755);
 }
 
-// A program folder after the release of January: the programs, the archive,
-// the list and its published copy. February is dropped onto it.
+// A program folder after the release of `version`: the programs, the
+// archive, the list and its published copy.
 class ReleasedFolder {
  public:
-  ReleasedFolder() {
+  ReleasedFolder(const std::string& version, const std::vector<BuildRecord>& records) {
     CopyProgram(Dropshelf_PATH, folder_.Child("Dropshelf"));
     CopyProgram(Difforge_PATH, folder_.Child("Difforge"));
     mkdir(folder_.Child("dat").c_str(), 0777);
     mkdir(folder_.Child("web").c_str(), 0777);
-    WriteDatabase(folder_.Child("dat/20260101.dat"), SampleRelease(100, 2026, 1, 1));
-    WriteFile(folder_.Child("versions.ini"), "[versions]\r\n20260101\r\n");
-    WriteFile(folder_.Child("web/versions.txt"), "[versions]\r\n20260101\r\n");
+    WriteDatabase(folder_.Child("dat/" + version + ".dat"), records);
+    WriteFile(folder_.Child("versions.ini"), "[versions]\r\n" + version + "\r\n");
+    WriteFile(folder_.Child("web/versions.txt"), "[versions]\r\n" + version + "\r\n");
   }
 
   std::string Child(const std::string& name) const { return folder_.Child(name); }
@@ -143,11 +149,14 @@ class ReleasedFolder {
   TempFolder folder_;
 };
 
+// February is dropped onto the release of January.
 class DropshelfFaultTest : public ::testing::Test {
  protected:
   DropshelfFaultTest()
       : february_(WriteDatabase(drops_.Child("february.dat"), SampleRelease(20000, 2026, 2, 2))),
         februarySize_(ReadFile(february_).size()) {}
+
+  ReleasedFolder January() const { return ReleasedFolder("20260101", SampleRelease(100, 2026, 1, 1)); }
 
   TempFolder drops_;
   const std::string february_;
@@ -168,7 +177,7 @@ TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ReleasedFolder programs;
+    const ReleasedFolder programs = January();
     c.setUp(programs);
     const FolderState before = StateOf(programs.path());
     const ProgramOutcome outcome = programs.Drop(february_, c.fileSizeLimit);
@@ -176,6 +185,59 @@ TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
     EXPECT_EQ(outcome.standardOutput, kDuplicateNotice);
     EXPECT_EQ(StateOf(programs.path()), before);
   }
+}
+
+// Waits, up to `seconds`, until no process works in `folder` (as a generator
+// that Dropshelf started works in its patch folder); true when none does.
+bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return false;
+  const std::string target = real;
+  free(real);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    bool busy = false;
+    for (const std::string& name : ListFolder("/proc")) {
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      char cwd[4096];
+      const ssize_t length = readlink(("/proc/" + name + "/cwd").c_str(), cwd, sizeof cwd);
+      busy = busy || (length > 0 && std::string(cwd, static_cast<size_t>(length)) == target);
+    }
+    if (!busy) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// The generator inherits Dropshelf's file size limit, but not its ignored
+// SIGXFSZ. An older release, small, is dropped onto a newer one whose texts
+// do not compress, so that the limit lets the archive through but not the patch.
+TEST_F(DropshelfFaultTest, GeneratorStoppedByTheFileSizeLimitLeavesNoPatch) {
+  std::vector<BuildRecord> newer = SampleRelease(1000, 2026, 3, 3);
+  std::mt19937 random(1);
+  for (size_t k = 0; k + 1 < newer.size(); ++k) {
+    for (std::string* text : {&newer[k].country, &newer[k].area}) {
+      text->clear();
+      for (int i = 0; i < 50; ++i) text->push_back(static_cast<char>(0x20 + random() % 0xE0));
+    }
+  }
+  const ReleasedFolder programs("20260303", newer);
+  const std::string older = WriteDatabase(drops_.Child("older.dat"), SampleRelease(1000, 2026, 1, 1));
+  TempFolder unhindered;
+  const ProgramOutcome direct =
+      RunLimited(Difforge_PATH, {older, programs.Child("dat/20260303.dat")}, unhindered.path(), kNoLimit);
+  ASSERT_EQ(direct.exitStatus, 0);
+  const uint64_t limit = ReadFile(unhindered.Child("20260101-20260303.dif")).size() / 2;
+  ASSERT_GT(limit, ReadFile(older).size());
+
+  const ProgramOutcome outcome = programs.Drop(older, limit);
+  // Dropshelf does not wait for its generators, so it reports success.
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.standardOutput, kSuccessNotice);
+  ASSERT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20260303"), kGeneratorPatience));
+  EXPECT_EQ(ListFolder(programs.Child("web/20260303")), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(programs.Child("versions.ini")), "[versions]\r\n20260101\r\n");
+  EXPECT_EQ(ReadFile(programs.Child("dat/20260101.dat")), ReadFile(older));
 }
 
 // ---- Read-only folders ----------------------------------------------------
@@ -194,7 +256,7 @@ TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ReleasedFolder programs;
+    const ReleasedFolder programs = January();
     const std::string folder = programs.Child(c.readOnly);
     chmod(folder.c_str(), 0555);
     const FolderState before = StateOf(programs.path());
