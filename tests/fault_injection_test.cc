@@ -163,7 +163,7 @@ class DropshelfFaultTest : public ::testing::Test {
   const uint64_t februarySize_;
 };
 
-// Part 3.2 answers any failed archive copy with the duplicate notice.
+// Dropshelf answers any failed archive copy with the duplicate notice.
 TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
   ASSERT_GT(februarySize_, 4 * 65536u);  // the copy takes several blocks
   const struct {
