@@ -1,13 +1,13 @@
 #include "generator/patch_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "generator/crc32.h"
 #include "generator/decode_stream.h"
+#include "platform/platform.h"
 #include "tests/patch_fixtures.h"
 #include "tests/support/database_files.h"
 #include "tests/support/temp_folder.h"
@@ -76,7 +76,7 @@ TEST(PatchWriterTest, ReplacesAnEarlierFileAndLeavesNothingElse) {
 TEST(PatchWriterTest, FailedWriteLeavesNoFile) {
   ranvik_test::TempFolder folder;
   // A folder in the patch's place makes the final rename fail.
-  ASSERT_EQ(mkdir(folder.Child("0-0.dif").c_str(), 0777), 0);
+  ASSERT_TRUE(platform::CreateFolder(ranvik_test::Wide(folder.Child("0-0.dif"))));
   EXPECT_FALSE(ranvik_test::WritePatchIn(folder, ranvik_test::ExampleOlder(), ranvik_test::ExampleNewer()));
   EXPECT_EQ(ranvik_test::ListFolder(folder.path()), (std::vector<std::string>{"0-0.dif", "newer.dat", "older.dat"}));
   EXPECT_TRUE(ranvik_test::ListFolder(folder.Child("0-0.dif")).empty());

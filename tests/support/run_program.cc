@@ -81,6 +81,8 @@ ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std
   return Run(program, arguments, workingFolder, environment, &fileSizeLimit);
 }
 
+std::vector<std::string> MessagesOnOutput() { return {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"}; }
+
 bool WaitForFile(const std::string& path, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   struct stat status;

@@ -27,6 +27,11 @@ ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std
                                            const std::string& workingFolder,
                                            const std::vector<std::string>& environment, uint64_t fileSizeLimit);
 
+// The environment entries under which our programs show their messages on
+// standard output as "caption：text" (UTF-8): on POSIX no graphical session and
+// a UTF-8 terminal; on Windows none, as RunProgram records the real boxes so.
+std::vector<std::string> MessagesOnOutput();
+
 // Waits, up to `seconds`, until `path` exists; true when it does.
 bool WaitForFile(const std::string& path, double seconds);
 

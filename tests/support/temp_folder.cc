@@ -38,6 +38,8 @@ TempFolder::TempFolder(const std::string& name) {
 
 TempFolder::~TempFolder() { RemoveTree(path_); }
 
+std::string TempFolder::Child(const std::string& name) const { return path_ + "/" + name; }
+
 bool FileExists(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0;
@@ -65,6 +67,19 @@ std::vector<std::string> ListFolder(const std::string& path) {
   closedir(folder);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool ReadLink(const std::string& path, std::string* target) {
+  char buffer[4096];
+  const ssize_t length = readlink(path.c_str(), buffer, sizeof buffer);
+  if (length < 0) return false;
+  target->assign(buffer, static_cast<size_t>(length));
+  return true;
 }
 
 }  // namespace ranvik_test

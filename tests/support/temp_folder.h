@@ -16,7 +16,9 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string Child(const std::string& name) const { return path_ + "/" + name; }
+  // A path below the folder. `name` may hold '/' between folder levels; the
+  // path has the platform's separator throughout.
+  std::string Child(const std::string& name) const;
 
  private:
   std::string path_;
@@ -28,6 +30,12 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> ListFolder(const std::string& path);
+// Whether a folder stands at `path`; a symbolic link to one is no folder.
+bool IsFolder(const std::string& path);
+#ifndef _WIN32
+// The target of the symbolic link at `path`; false when `path` is no link.
+bool ReadLink(const std::string& path, std::string* target);
+#endif
 
 }  // namespace ranvik_test
 

@@ -158,6 +158,8 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   return outcome;
 }
 
+std::vector<std::string> MessagesOnOutput() { return {}; }
+
 bool WaitForFile(const std::string& path, double seconds) {
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
   const std::u16string wide = Wide(path);

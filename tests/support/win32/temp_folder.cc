@@ -56,6 +56,12 @@ TempFolder::TempFolder(const std::string& name) {
 
 TempFolder::~TempFolder() { RemoveTree(path_); }
 
+std::string TempFolder::Child(const std::string& name) const {
+  std::string path = path_ + "\\" + name;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
 bool FileExists(const std::string& path) { return GetFileAttributesW(Native(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ReadFile(const std::string& path) {
@@ -88,6 +94,11 @@ std::vector<std::string> ListFolder(const std::string& path) {
   FindClose(search);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Native(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace ranvik_test

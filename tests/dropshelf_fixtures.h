@@ -1,0 +1,147 @@
+// Fixtures of the end-to-end release tests: Dropshelf (and Difforge) copied
+// side by side into a temporary program folder, two releases to drop onto
+// them, and the checks of what a run shows and leaves.
+#ifndef RANVIK_TESTS_DROPSHELF_FIXTURES_H_
+#define RANVIK_TESTS_DROPSHELF_FIXTURES_H_
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/patch_fixtures.h"
+#include "tests/support/database_files.h"
+#include "tests/support/folder_snapshot.h"
+#include "tests/support/program_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+#include "tools/patch_reader.h"
+
+namespace ranvik_test {
+
+inline const char kDropPrompt[] = "提示：请把Ranvik数据库文件拖动到本程序上。\n";
+inline const char kDuplicateNotice[] = "提示：已经生成过该版本的补丁了。\n";
+inline const char kSuccessNotice[] = "提示：恭喜你，补丁已经生成。\n";
+inline const char kFailureNotice[] = "提示：补丁发布失败，请检查程序文件夹。\n";
+
+constexpr double kGeneratorPatience = 120;  // seconds that one Difforge run may take
+
+inline std::string ListText(const std::string& lines) { return "[versions]\r\n" + lines; }
+
+// A release of 2026 with the same ranges as every other, so that the patch
+// between two of them changes texts: one country and the version record's date.
+inline std::vector<BuildRecord> Release(int month, int day) {
+  std::vector<BuildRecord> records = SampleRelease(16, 2026, month, day);
+  records[1].country = "Release " + std::to_string(month * 100 + day);
+  return records;
+}
+
+// A program folder with Dropshelf, and Difforge when asked for, in it.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(bool withGenerator = true, const std::string& name = "ranvik-release") : folder_(name) {
+    CopyProgram(Dropshelf_PATH, Program("Dropshelf"));
+    if (withGenerator) CopyProgram(Difforge_PATH, Program("Difforge"));
+  }
+
+  std::string Child(const std::string& name) const { return folder_.Child(name); }
+  // The path of one of our programs here, by its platform's file name.
+  std::string Program(const std::string& name) const { return Child(ProgramFileName(name)); }
+  const std::string& path() const { return folder_.path(); }
+
+  // Drops the files onto Dropshelf; its messages arrive on standard output.
+  ProgramOutcome Drop(const std::vector<std::string>& files) const {
+    return RunProgram(Program("Dropshelf"), files, "", MessagesOnOutput());
+  }
+
+  // Creates the folder `name` here ('/' between levels).
+  void CreateFolder(const std::string& name) const { platform::CreateFolder(Wide(Child(name))); }
+
+  // The state after a release of `version`: its archive and the list naming it.
+  void Released(const std::string& version, const std::vector<BuildRecord>& records) const {
+    CreateFolder("dat");
+    WriteDatabase(Child("dat/" + version + ".dat"), records);
+    WriteFile(Child("versions.ini"), ListText(version + "\r\n"));
+  }
+
+  // What the folder holds, without the dat and web folders themselves (a run
+  // makes them and leaves them) but with everything in them.
+  FolderSnapshot Contents() const {
+    FolderSnapshot entries = Snapshot(path());
+    for (const char* made : {"dat", "web"}) {
+      const auto entry = entries.find(made);
+      if (entry != entries.end() && entry->second == "folder") entries.erase(entry);
+    }
+    return entries;
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+inline void ExpectShown(const ProgramOutcome& outcome, const char* message) {
+  EXPECT_EQ(outcome.standardOutput, message);
+  EXPECT_EQ(outcome.exitStatus, 1);
+}
+
+// Waits for the patch and checks that it leads from the older records to the newer.
+inline void ExpectPatch(const std::string& path, const std::vector<BuildRecord>& older,
+                        const std::vector<BuildRecord>& newer) {
+  ASSERT_TRUE(WaitForFile(path, kGeneratorPatience)) << path;
+  ranvik::Patch patch;
+  std::vector<BuildRecord> patched;
+  std::string error;
+  ASSERT_TRUE(ranvik::ReadPatch(ReadFile(path), &patch, &error)) << error;
+  ASSERT_TRUE(ranvik::ApplyPatch(patch, older, &patched, &error)) << error;
+  EXPECT_EQ(patched, newer);
+}
+
+// A release run that a program folder makes fail before the list is in place:
+// how the folder is prepared, and the step that Dropshelf reports.
+struct FailingRun {
+  const char* name;
+  std::function<void(const ProgramFolder&)> setUp;
+  const char* failedStep;
+};
+
+// Two releases, and the databases dropped onto the programs, kept apart from them.
+class DropshelfTest : public ::testing::Test {
+ protected:
+  DropshelfTest()
+      : january_(Release(1, 1)),
+        february_(Release(2, 2)),
+        januaryFile_(WriteDatabase(drops_.Child("january.dat"), january_)),
+        februaryFile_(WriteDatabase(drops_.Child("february.dat"), february_)) {}
+
+  // Drops the February release onto a program folder without Difforge that
+  // `run` prepares. The run shows the failure notice, reports the failed step
+  // and the system's reason in one line, and is undone: the folder is as before.
+  void ExpectUndone(const FailingRun& run) const {
+    ExpectUndone(run, [this](const ProgramFolder& programs) { return programs.Drop({februaryFile_}); });
+  }
+
+  // As above, with the drop made by `drop`.
+  void ExpectUndone(const FailingRun& run, const std::function<ProgramOutcome(const ProgramFolder&)>& drop) const {
+    ProgramFolder programs(false);
+    run.setUp(programs);
+    const FolderSnapshot before = programs.Contents();
+    const ProgramOutcome outcome = drop(programs);
+    ExpectShown(outcome, kFailureNotice);
+    EXPECT_EQ(programs.Contents(), before) << run.name;
+    EXPECT_EQ(outcome.standardError.find(run.failedStep), std::strlen("Dropshelf: ")) << outcome.standardError;
+    EXPECT_EQ(outcome.standardError.find('\n'), outcome.standardError.size() - 1) << outcome.standardError;
+  }
+
+  TempFolder drops_;
+  const std::vector<BuildRecord> january_;
+  const std::vector<BuildRecord> february_;
+  const std::string januaryFile_;
+  const std::string februaryFile_;
+};
+
+}  // namespace ranvik_test
+
+#endif  // RANVIK_TESTS_DROPSHELF_FIXTURES_H_

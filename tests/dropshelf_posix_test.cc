@@ -1,0 +1,62 @@
+// End-to-end release runs whose failures only POSIX systems can bring about:
+// a dangling symbolic link and a file size limit.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/dropshelf_fixtures.h"
+
+namespace ranvik_test {
+namespace {
+
+using DropshelfPosixTest = DropshelfTest;
+
+// Keeps written files below `bytes` for the programs that we start meanwhile.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &earlier_);
+    rlimit limit = earlier_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &earlier_); }
+
+ private:
+  rlimit earlier_;
+};
+
+TEST_F(DropshelfPosixTest, UndoesARunWhoseWebFolderIsADanglingLink) {
+  const FailingRun runs[] = {
+      {"a first release whose web folder is a dangling link",
+       [](const ProgramFolder& programs) { symlink("nowhere", programs.Child("web").c_str()); }, "cannot publish"},
+      {"a second release whose web folder is a dangling link",
+       [&](const ProgramFolder& programs) {
+         programs.Released("20260101", january_);
+         symlink("nowhere", programs.Child("web").c_str());
+       },
+       "cannot publish"},
+  };
+  for (const FailingRun& run : runs) ExpectUndone(run);
+}
+
+TEST_F(DropshelfPosixTest, UndoesARunWhoseListOutgrowsTheFileSizeLimit) {
+  ASSERT_LT(ReadFile(februaryFile_).size(), 4096u);
+  const std::string largeSection = "[other]\r\n" + std::string(8000, 'x') + "\r\n";
+  const FailingRun run = {"a list too large for the file size limit",
+                          [&](const ProgramFolder& programs) {
+                            programs.Released("20260101", january_);
+                            WriteFile(programs.Child("versions.ini"), largeSection + ListText("20260101\r\n"));
+                          },
+                          "cannot replace"};
+  ExpectUndone(run, [&](const ProgramFolder& programs) {
+    const FileSizeLimit limit(4096);
+    return programs.Drop({februaryFile_});
+  });
+}
+
+}  // namespace
+}  // namespace ranvik_test

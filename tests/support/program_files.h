@@ -1,0 +1,18 @@
+// Our programs as files: their names on this platform, and copies of them
+// that can be started from another folder.
+#ifndef RANVIK_TESTS_SUPPORT_PROGRAM_FILES_H_
+#define RANVIK_TESTS_SUPPORT_PROGRAM_FILES_H_
+
+#include <string>
+
+namespace ranvik_test {
+
+// The file name of the program `name`: "Difforge" is Difforge.exe on Windows.
+std::string ProgramFileName(const std::string& name);
+
+// Copies the program file `from` to `to`, ready to be started there.
+void CopyProgram(const std::string& from, const std::string& to);
+
+}  // namespace ranvik_test
+
+#endif  // RANVIK_TESTS_SUPPORT_PROGRAM_FILES_H_
