@@ -10,60 +10,22 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/database_files.h"
-#include "tests/support/run_program.h"
-#include "tests/support/temp_folder.h"
+#include "tests/dropshelf_fixtures.h"
 
+namespace ranvik_test {
 namespace {
 
-using ranvik::BuildRecord;
-using ranvik_test::ListFolder;
-using ranvik_test::ProgramOutcome;
-using ranvik_test::ReadFile;
-using ranvik_test::SampleRelease;
-using ranvik_test::TempFolder;
-using ranvik_test::WriteDatabase;
-using ranvik_test::WriteFile;
-
-const char kDuplicateNotice[] = "提示：已经生成过该版本的补丁了。\n";
-const char kFailureNotice[] = "提示：补丁发布失败，请检查程序文件夹。\n";
-const char kSuccessNotice[] = "提示：恭喜你，补丁已经生成。\n";
-const std::vector<std::string> kTerminal = {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"};
 constexpr uint64_t kNoLimit = ~0ull;  // RLIM_INFINITY
-constexpr double kGeneratorPatience = 120;  // seconds that one Difforge run may take
-const std::string kPatchName = "20240101-20240201.dif";
-
-// Everything below a folder: each file by its bytes, each folder by a mark.
-using FolderState = std::map<std::string, std::string>;
-
-void AddState(const std::string& path, const std::string& prefix, FolderState* state) {
-  for (const std::string& name : ListFolder(path)) {
-    const std::string child = path + "/" + name;
-    struct stat status;
-    if (stat(child.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-      (*state)[prefix + name + "/"] = "folder";
-      AddState(child, prefix + name + "/", state);
-    } else {
-      (*state)[prefix + name] = ReadFile(child);
-    }
-  }
-}
-
-FolderState StateOf(const std::string& path) {
-  FolderState state;
-  AddState(path, "", &state);
-  return state;
-}
+const char kPatchName[] = "20240101-20240201.dif";
 
 ProgramOutcome RunLimited(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& folder, uint64_t fileSizeLimit) {
-  return ranvik_test::RunProgramWithFileSizeLimit(program, arguments, folder, kTerminal, fileSizeLimit);
+  return RunProgramWithFileSizeLimit(program, arguments, folder, MessagesOnOutput(), fileSizeLimit);
 }
 
 // ---- Difforge -------------------------------------------------------------
@@ -103,60 +65,43 @@ TEST_F(DifforgeFaultTest, FailedPatchWriteLeavesTheFolderAsItWas) {
   } cases[] = {
       {"the write cut off halfway by the file size limit", [](const TempFolder&) {}, patchSize / 2},
       {"the same over an earlier patch of that name",
-       [&](const TempFolder& f) { WriteFile(f.Child(kPatchName), "an earlier patch"); }, patchSize / 2},
-      {"a folder in the patch's place", [&](const TempFolder& f) { mkdir(f.Child(kPatchName).c_str(), 0777); },
+       [](const TempFolder& f) { WriteFile(f.Child(kPatchName), "an earlier patch"); }, patchSize / 2},
+      {"a folder in the patch's place", [](const TempFolder& f) { mkdir(f.Child(kPatchName).c_str(), 0777); },
        kNoLimit},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     c.setUp(folder);
-    const FolderState before = StateOf(folder.path());
+    const FolderSnapshot before = Snapshot(folder.path());
     RunDifforge(folder, c.fileSizeLimit);
-    EXPECT_EQ(StateOf(folder.path()), before);
+    EXPECT_EQ(Snapshot(folder.path()), before);
   }
 }
 
 // ---- Dropshelf ------------------------------------------------------------
 
-void CopyProgram(const std::string& from, const std::string& to) {
-  WriteFile(to, ReadFile(from));
-  chmod(to.c_str(), 0755);
+// The state after the release of `version`, its list published as well.
+void Published(const ProgramFolder& programs, const std::string& version, const std::vector<BuildRecord>& records) {
+  programs.Released(version, records);
+  mkdir(programs.Child("web").c_str(), 0777);
+  WriteFile(programs.Child("web/versions.txt"), ListText(version + "\r\n"));
 }
 
-// A program folder after the release of `version`: the programs, the
-// archive, the list and its published copy.
-class ReleasedFolder {
- public:
-  ReleasedFolder(const std::string& version, const std::vector<BuildRecord>& records) {
-    CopyProgram(Dropshelf_PATH, folder_.Child("Dropshelf"));
-    CopyProgram(Difforge_PATH, folder_.Child("Difforge"));
-    mkdir(folder_.Child("dat").c_str(), 0777);
-    mkdir(folder_.Child("web").c_str(), 0777);
-    WriteDatabase(folder_.Child("dat/" + version + ".dat"), records);
-    WriteFile(folder_.Child("versions.ini"), "[versions]\r\n" + version + "\r\n");
-    WriteFile(folder_.Child("web/versions.txt"), "[versions]\r\n" + version + "\r\n");
-  }
+ProgramOutcome DropLimited(const ProgramFolder& programs, const std::string& file, uint64_t fileSizeLimit) {
+  return RunLimited(programs.Program("Dropshelf"), {file}, "", fileSizeLimit);
+}
 
-  std::string Child(const std::string& name) const { return folder_.Child(name); }
-  const std::string& path() const { return folder_.path(); }
-
-  ProgramOutcome Drop(const std::string& file, uint64_t fileSizeLimit) const {
-    return RunLimited(Child("Dropshelf"), {file}, "", fileSizeLimit);
-  }
-
- private:
-  TempFolder folder_;
-};
-
-// February is dropped onto the release of January.
+// February, large, is dropped onto the published release of January.
 class DropshelfFaultTest : public ::testing::Test {
  protected:
   DropshelfFaultTest()
       : february_(WriteDatabase(drops_.Child("february.dat"), SampleRelease(20000, 2026, 2, 2))),
         februarySize_(ReadFile(february_).size()) {}
 
-  ReleasedFolder January() const { return ReleasedFolder("20260101", SampleRelease(100, 2026, 1, 1)); }
+  static void January(const ProgramFolder& programs) {
+    Published(programs, "20260101", SampleRelease(100, 2026, 1, 1));
+  }
 
   TempFolder drops_;
   const std::string february_;
@@ -168,22 +113,21 @@ TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
   ASSERT_GT(februarySize_, 4 * 65536u);  // the copy takes several blocks
   const struct {
     const char* name;
-    std::function<void(const ReleasedFolder&)> setUp;
+    std::function<void(const ProgramFolder&)> setUp;
     uint64_t fileSizeLimit;
   } cases[] = {
-      {"the copy cut off halfway by the file size limit", [](const ReleasedFolder&) {}, februarySize_ / 2},
+      {"the copy cut off halfway by the file size limit", [](const ProgramFolder&) {}, februarySize_ / 2},
       {"a folder in the archive's place",
-       [](const ReleasedFolder& f) { mkdir(f.Child("dat/20260202.dat").c_str(), 0777); }, kNoLimit},
+       [](const ProgramFolder& f) { mkdir(f.Child("dat/20260202.dat").c_str(), 0777); }, kNoLimit},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ReleasedFolder programs = January();
+    ProgramFolder programs;
+    January(programs);
     c.setUp(programs);
-    const FolderState before = StateOf(programs.path());
-    const ProgramOutcome outcome = programs.Drop(february_, c.fileSizeLimit);
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardOutput, kDuplicateNotice);
-    EXPECT_EQ(StateOf(programs.path()), before);
+    const FolderSnapshot before = Snapshot(programs.path());
+    ExpectShown(DropLimited(programs, february_, c.fileSizeLimit), kDuplicateNotice);
+    EXPECT_EQ(Snapshot(programs.path()), before);
   }
 }
 
@@ -221,7 +165,8 @@ TEST_F(DropshelfFaultTest, GeneratorStoppedByTheFileSizeLimitLeavesNoPatch) {
       for (int i = 0; i < 50; ++i) text->push_back(static_cast<char>(0x20 + random() % 0xE0));
     }
   }
-  const ReleasedFolder programs("20260303", newer);
+  ProgramFolder programs;
+  Published(programs, "20260303", newer);
   const std::string older = WriteDatabase(drops_.Child("older.dat"), SampleRelease(1000, 2026, 1, 1));
   TempFolder unhindered;
   const ProgramOutcome direct =
@@ -230,13 +175,11 @@ TEST_F(DropshelfFaultTest, GeneratorStoppedByTheFileSizeLimitLeavesNoPatch) {
   const uint64_t limit = ReadFile(unhindered.Child("20260101-20260303.dif")).size() / 2;
   ASSERT_GT(limit, ReadFile(older).size());
 
-  const ProgramOutcome outcome = programs.Drop(older, limit);
   // Dropshelf does not wait for its generators, so it reports success.
-  EXPECT_EQ(outcome.exitStatus, 1);
-  EXPECT_EQ(outcome.standardOutput, kSuccessNotice);
+  ExpectShown(DropLimited(programs, older, limit), kSuccessNotice);
   ASSERT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20260303"), kGeneratorPatience));
   EXPECT_EQ(ListFolder(programs.Child("web/20260303")), std::vector<std::string>{});
-  EXPECT_EQ(ReadFile(programs.Child("versions.ini")), "[versions]\r\n20260101\r\n");
+  EXPECT_EQ(ReadFile(programs.Child("versions.ini")), ListText("20260101\r\n"));
   EXPECT_EQ(ReadFile(programs.Child("dat/20260101.dat")), ReadFile(older));
 }
 
@@ -256,15 +199,15 @@ TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ReleasedFolder programs = January();
+    ProgramFolder programs;
+    January(programs);
     const std::string folder = programs.Child(c.readOnly);
     chmod(folder.c_str(), 0555);
-    const FolderState before = StateOf(programs.path());
-    const ProgramOutcome outcome = programs.Drop(february_, kNoLimit);
+    const FolderSnapshot before = Snapshot(programs.path());
+    const ProgramOutcome outcome = DropLimited(programs, february_, kNoLimit);
     chmod(folder.c_str(), 0755);
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardOutput, c.message);
-    EXPECT_EQ(StateOf(programs.path()), before);
+    ExpectShown(outcome, c.message);
+    EXPECT_EQ(Snapshot(programs.path()), before);
   }
 }
 
@@ -278,3 +221,4 @@ TEST_F(DifforgeFaultTest, ReadOnlyWorkingFolderGetsNoFile) {
 }
 
 }  // namespace
+}  // namespace ranvik_test
