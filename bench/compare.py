@@ -4,9 +4,12 @@
 Measures Difforge against the generic tools that a publisher could use
 instead, on two pairs of releases: two real releases of the geoip-country
 npm package one month apart, and a generated pair of 700,000 records. For
-each tool: output size, wall time (median of the runs) and peak memory, and
+each tool: output size, wall time and peak memory, and
 the ratios to Difforge; then the compression floor and the micro-benchmarks,
 and how each target fared. Prints one table and the targets below it.
+
+Wall times are the best of several runs, micro-benchmarks the median of
+several repetitions, so that other work on the machine disturbs them less.
 
 Downloads are cached in $XDG_CACHE_HOME/ranvik-bench (~/.cache/ranvik-bench).
 """
@@ -14,15 +17,16 @@ import json
 import os
 import re
 import shutil
-import statistics
 import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
 REAL_VERSIONS = ("5.0.202608050059", "5.0.202609050122")
-REPEAT = int(os.environ.get("RANVIK_BENCH_REPEAT", "3"))
+QUICK_RUNS = 7  # Difforge and the floor, which take a fraction of a second
+SLOW_RUNS = 3  # the generic tools
 
 
 def cache_folder():
@@ -36,25 +40,25 @@ def run(argv, cwd=None, stdout=None):
     subprocess.run(argv, cwd=cwd, stdout=stdout or subprocess.DEVNULL, check=True)
 
 
-def measured(argv, cwd=None, stdout_path=None):
-    """Runs argv REPEAT times under /usr/bin/time -v: (median wall s, peak MiB)."""
-    walls, peaks = [], []
+def measured(argv, runs, cwd=None, stdout_path=None):
+    """Runs argv `runs` times: (best wall s, peak MiB, standard output of each run).
+
+    The wall time is taken here, finer than /usr/bin/time's hundredths; the
+    peak memory is the one that /usr/bin/time -v reports."""
+    walls, peaks, outputs = [], [], []
     with tempfile.NamedTemporaryFile(mode="r", suffix=".time") as report:
-        for _ in range(REPEAT):
-            out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
-            try:
+        for _ in range(runs):
+            with open(stdout_path or os.devnull, "wb") as out:
+                start = time.perf_counter()
                 subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + argv, cwd=cwd, stdout=out,
                                stderr=subprocess.DEVNULL, check=True)
-            finally:
-                if stdout_path:
-                    out.close()
+                walls.append(time.perf_counter() - start)
+            if stdout_path:
+                with open(stdout_path, "rb") as out:
+                    outputs.append(out.read())
             report.seek(0)
-            text = report.read()
-            clock = re.search(r"Elapsed \(wall clock\) time.*: (?:(\d+):)?(\d+):([\d.]+)", text)
-            hours, minutes, seconds = clock.group(1) or 0, clock.group(2), clock.group(3)
-            walls.append(int(hours) * 3600 + int(minutes) * 60 + float(seconds))
-            peaks.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)) / 1024)
-    return statistics.median(walls), max(peaks)
+            peaks.append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", report.read()).group(1)) / 1024)
+    return min(walls), max(peaks), outputs
 
 
 def geoip_data_file(version):
@@ -118,15 +122,15 @@ def measure_pair(tools, name, older, newer, work):
     os.makedirs(folder)
     patch = os.path.join(folder, "%d-%d.dif" % (version_of(tools, older), version_of(tools, newer)))
     rows = []
-    wall, peak = measured([tools.difforge, older, newer], cwd=folder)
+    wall, peak, _ = measured([tools.difforge, older, newer], QUICK_RUNS, cwd=folder)
     run([tools.ranvik, "patch", "verify", older, newer, patch])
     rows.append(("Difforge", os.path.getsize(patch), wall, peak))
 
     payload = os.path.join(folder, "payload.bin")
     run([tools.ranvik, "patch", "payload", patch, payload])
-    floor_out = os.path.join(folder, "floor.txt")
-    wall, peak = measured([tools.floor, payload], stdout_path=floor_out)
-    payload_bytes, stream_bytes, call_seconds = open(floor_out).read().split()
+    wall, peak, outputs = measured([tools.floor, payload], QUICK_RUNS, stdout_path=os.path.join(folder, "floor.txt"))
+    payload_bytes, stream_bytes, _ = outputs[0].split()
+    call_seconds = min(float(output.split()[2]) for output in outputs)
     rows.append(("LzmaEncode floor", 41 + int(stream_bytes), wall, peak))
 
     out = lambda suffix: os.path.join(folder, "out." + suffix)
@@ -138,18 +142,20 @@ def measure_pair(tools, name, older, newer, work):
         ("xz -9 (whole new file)", ["xz", "-9", "-c", newer], out("xz"), out("xz")),
     ]
     for label, argv, output, stdout_path in generic:
-        wall, peak = measured(argv, stdout_path=stdout_path)
+        wall, peak, _ = measured(argv, SLOW_RUNS, stdout_path=stdout_path)
         rows.append((label, os.path.getsize(output), wall, peak))
     sizes = (os.path.getsize(older), os.path.getsize(newer))
-    return {"name": name, "rows": rows, "payload": int(payload_bytes), "call": float(call_seconds), "sizes": sizes}
+    return {"name": name, "rows": rows, "payload": int(payload_bytes), "call": call_seconds, "sizes": sizes}
 
 
 def micro_benchmarks(tools, older, newer):
-    """Google Benchmark results by name: nanoseconds per iteration (real time)."""
-    result = subprocess.run([tools.micro, "--benchmark_format=json", older, newer], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, check=True, text=True).stdout
+    """Google Benchmark medians by name: nanoseconds per iteration (real time)."""
+    argv = [tools.micro, "--benchmark_format=json", "--benchmark_repetitions=5",
+            "--benchmark_report_aggregates_only=true", older, newer]
+    result = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True, text=True).stdout
     units = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
-    return {b["name"]: b["real_time"] * units[b["time_unit"]] for b in json.loads(result)["benchmarks"]}
+    return {b["run_name"]: b["real_time"] * units[b["time_unit"]] for b in json.loads(result)["benchmarks"]
+            if b.get("aggregate_name") == "median"}
 
 
 def print_table(pairs):

@@ -85,7 +85,8 @@ TEST(RanvikBuildTest, RefusesBadRowsWithTheirLineAndWritesNothing) {
     WriteFile(folder.Child("bad.csv"), c.csv);
     const ProgramOutcome outcome = Ranvik({"build", folder.Child("bad.csv"), out, "--date", "2026-12-20"});
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_NE(outcome.standardError.find(std::string("bad.csv: ") + c.where), std::string::npos) << outcome.standardError;
+    EXPECT_NE(outcome.standardError.find(std::string("bad.csv: ") + c.where), std::string::npos)
+        << outcome.standardError;
     EXPECT_NE(outcome.standardError.find(c.fragment), std::string::npos) << outcome.standardError;
     EXPECT_EQ(ReadFile(out), "earlier file");
     EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"bad.csv", "out.dat"}));
@@ -102,7 +103,8 @@ TEST(RanvikBuildTest, RefusesTheRowWhoseRecordWouldPass16MiB) {
   }
   TempFolder folder;
   WriteFile(folder.Child("big.csv"), csv);
-  const ProgramOutcome outcome = Ranvik({"build", folder.Child("big.csv"), folder.Child("big.dat"), "--date", "2026-12-20"});
+  const ProgramOutcome outcome =
+      Ranvik({"build", folder.Child("big.csv"), folder.Child("big.dat"), "--date", "2026-12-20"});
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_NE(outcome.standardError.find("16 MiB"), std::string::npos) << outcome.standardError;
   EXPECT_FALSE(FileExists(folder.Child("big.dat")));

@@ -39,8 +39,7 @@ TEST_F(RanvikPatchTest, InfoShowsTheCheckedHeaderCountsAndSections) {
   const std::string info = RanvikOk({"patch", "info", patch_});
   for (const char* line : {"magic:        00 64 69 66\n", "(checked)\n", "older:        version 20261120, 8 records\n",
                            "newer:        version 20261220, 8 records\n",
-                           "changes:      8: insert 3, delete 3, modify 2\n",
-                           "record area 160, country pool ",
+                           "changes:      8: insert 3, delete 3, modify 2\n", "record area 160, country pool ",
                            "properties:   62 00 00 00 08 (lc 8, lp 0, pb 2, dictionary 134217728 bytes)\n"}) {
     EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
   }
@@ -115,12 +114,12 @@ TEST_F(RanvikPatchTest, DamagedPatchesAreRefusedByEverySubcommand) {
     std::string bytes = ReadFile(patch_);
     damage.apply(&bytes);
     WriteFile(bad, bytes);
-    for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{
-             {"patch", "info", bad},
-             {"patch", "dump", bad},
-             {"patch", "payload", bad, out},
-             {"patch", "apply", older_, bad, out},
-             {"patch", "verify", older_, newer_, bad}}) {
+    for (const std::vector<std::string>& call :
+         std::vector<std::vector<std::string>>{{"patch", "info", bad},
+                                               {"patch", "dump", bad},
+                                               {"patch", "payload", bad, out},
+                                               {"patch", "apply", older_, bad, out},
+                                               {"patch", "verify", older_, newer_, bad}}) {
       ExpectRanvikFails(call, std::string("bad.dif: no valid patch: ") + damage.fragment);
     }
     EXPECT_FALSE(FileExists(out));

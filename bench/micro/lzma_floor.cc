@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
   uint8_t properties[5];
   size_t propertiesLength = sizeof properties;
   const auto start = std::chrono::steady_clock::now();
-  const int status = ranvik::CompressPayload(stream.data(), &streamLength, payload.data(), payload.size(), nullptr,
-                                             properties, &propertiesLength, kLevel, kDictSize, kLc, kLp, kPb, kFb,
-                                             kNumThreads);
+  const int status =
+      ranvik::CompressPayload(stream.data(), &streamLength, payload.data(), payload.size(), nullptr, properties,
+                              &propertiesLength, kLevel, kDictSize, kLc, kLp, kPb, kFb, kNumThreads);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (status != SZ_OK) {
     std::fprintf(stderr, "lzma_floor: LzmaEncode status %d\n", status);

@@ -26,12 +26,19 @@ int RunInfo(const Arguments& arguments) {
   }
   const ranvik::DatabaseInfo& info = reader.GetInfo();
   const ranvik::LocateResult* last = reader.GetRecord(info.recordCount);
-  const std::string text = "valid:          yes\n"
-                           "records:        " + std::to_string(info.recordCount) + " (the version record included)\n"
-                           "version:        " + std::to_string(info.version) + "\n"
-                           "date:           " + VersionDateText(info.version) + " (" +
-                           DateFormName(last->area, info.version) + " form)\n"
-                           "version record: " + RecordLine(*last) + "\n";
+  const std::string text =
+      "valid:          yes\n"
+      "records:        " +
+      std::to_string(info.recordCount) +
+      " (the version record included)\n"
+      "version:        " +
+      std::to_string(info.version) +
+      "\n"
+      "date:           " +
+      VersionDateText(info.version) + " (" + DateFormName(last->area, info.version) +
+      " form)\n"
+      "version record: " +
+      RecordLine(*last) + "\n";
   return WriteStandardOutput(text) ? 0 : kFailure;
 }
 
@@ -55,7 +62,8 @@ int RunDump(const Arguments& arguments) {
   std::string csv;
   const uint32_t count = reader->GetInfo().recordCount;
   for (uint32_t k = 1; k < count; ++k) {
-    if (!AppendRecordRow(*reader->GetRecord(k), &csv, &error)) return Fail("record " + std::to_string(k) + ": " + error);
+    if (!AppendRecordRow(*reader->GetRecord(k), &csv, &error))
+      return Fail("record " + std::to_string(k) + ": " + error);
   }
   return WriteStandardOutput(csv) ? 0 : kFailure;
 }

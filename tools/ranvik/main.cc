@@ -13,9 +13,8 @@ namespace ranvik_cli {
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand,        &kInfoCommand,         &kLookupCommand,       &kDumpCommand,
-    &kPatchInfoCommand,    &kPatchDumpCommand,    &kPatchVerifyCommand,  &kPatchApplyCommand,
-    &kPatchPayloadCommand,
+    &kBuildCommand,     &kInfoCommand,        &kLookupCommand,     &kDumpCommand,         &kPatchInfoCommand,
+    &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
 };
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
@@ -76,7 +75,8 @@ bool ParseArguments(const Command& command, const std::vector<std::string>& word
 
 int RunCommand(const Command& command, const std::vector<std::string>& words) {
   for (const std::string& word : words) {
-    if (IsHelp(word)) return ShowText(CommandUsage(command) + command.summary + ".\n\n" + command.description, stdout, 0);
+    if (IsHelp(word))
+      return ShowText(CommandUsage(command) + command.summary + ".\n\n" + command.description, stdout, 0);
   }
   Arguments arguments;
   std::string error;

@@ -59,22 +59,17 @@ int RunPatchInfo(const Arguments& arguments) {
   const std::string text =
       "file:         " + std::to_string(fileSize) + " bytes: header " + std::to_string(ranvik::kPatchHeaderSize) +
       ", LZMA properties " + std::to_string(kPropertiesSize) + ", LZMA stream " +
-      std::to_string(fileSize - ranvik::kPatchHeaderSize - kPropertiesSize) + "\n" +
-      "magic:        " + Hex(magic, 4) + "\n" +
-      "header CRC:   " + crc + " (checked)\n" +
-      "older:        version " + std::to_string(h.olderVersion) + ", " + std::to_string(h.olderRecordCount) +
-      " records\n" +
-      "newer:        version " + std::to_string(h.newerVersion) + ", " + std::to_string(h.newerRecordCount) +
-      " records\n" +
+      std::to_string(fileSize - ranvik::kPatchHeaderSize - kPropertiesSize) + "\n" + "magic:        " + Hex(magic, 4) +
+      "\n" + "header CRC:   " + crc + " (checked)\n" + "older:        version " + std::to_string(h.olderVersion) +
+      ", " + std::to_string(h.olderRecordCount) + " records\n" + "newer:        version " +
+      std::to_string(h.newerVersion) + ", " + std::to_string(h.newerRecordCount) + " records\n" +
       "changes:      " + std::to_string(changes.size()) + ": insert " + std::to_string(kinds[ranvik::kInsert]) +
       ", delete " + std::to_string(kinds[ranvik::kDelete]) + ", modify " + std::to_string(kinds[ranvik::kModify]) +
-      "\n" +
-      "payload:      " + std::to_string(h.payloadSize) + " bytes: record area " +
+      "\n" + "payload:      " + std::to_string(h.payloadSize) + " bytes: record area " +
       std::to_string(h.countryPoolOffset - ranvik::kPatchHeaderSize) + ", country pool " +
       std::to_string(h.areaPoolOffset - h.countryPoolOffset) + ", area pool " +
-      std::to_string(h.payloadSize + ranvik::kPatchHeaderSize - h.areaPoolOffset) + "\n" +
-      "pool offsets: country " + std::to_string(h.countryPoolOffset) + ", area " + std::to_string(h.areaPoolOffset) +
-      "\n" +
+      std::to_string(h.payloadSize + ranvik::kPatchHeaderSize - h.areaPoolOffset) + "\n" + "pool offsets: country " +
+      std::to_string(h.countryPoolOffset) + ", area " + std::to_string(h.areaPoolOffset) + "\n" +
       "properties:   " + PropertiesText(fileBytes) + "\n";
   return WriteStandardOutput(text) ? 0 : kFailure;
 }
@@ -90,7 +85,8 @@ int RunPatchDump(const Arguments& arguments) {
     text += std::to_string(i + 1) + "\t" + kKindNames[record.kind] + "\t" + std::to_string(record.index);
     if (record.kind == ranvik::kInsert) text += "\t" + DottedIPv4(record.startIP);
     if (record.kind == ranvik::kModify) text += "\t-";
-    if (record.kind != ranvik::kDelete) text += "\t" + ShownFromGbk(changes[i].country) + "\t" + ShownFromGbk(changes[i].area);
+    if (record.kind != ranvik::kDelete)
+      text += "\t" + ShownFromGbk(changes[i].country) + "\t" + ShownFromGbk(changes[i].area);
     text += "\n";
   }
   return WriteStandardOutput(text) ? 0 : kFailure;
