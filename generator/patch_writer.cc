@@ -10,6 +10,7 @@
 #include "generator/compress_payload.h"
 #include "generator/decode_stream.h"
 #include "generator/patch_header.h"
+#include "generator/patch_payload.h"
 #include "platform/platform.h"
 
 namespace ranvik {
@@ -23,18 +24,6 @@ struct FreeDeleter {
 using MallocBuffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 MallocBuffer Allocate(size_t size) { return MallocBuffer(static_cast<uint8_t*>(std::malloc(size))); }
-
-// Record area, country pool, area pool, back to back. The record area's
-// bytes are taken over rather than copied.
-std::vector<uint8_t> AssemblePayload(std::vector<uint8_t>* recordArea, const StringPool& countryPool,
-                                     const StringPool& areaPool) {
-  std::vector<uint8_t> payload = std::move(*recordArea);
-  recordArea->clear();
-  for (const PoolBytes pool : {countryPool.GetBytes(), areaPool.GetBytes()}) {
-    payload.insert(payload.end(), pool.data, pool.data + pool.size);
-  }
-  return payload;
-}
 
 // True when the stream decodes to exactly the payload.
 bool StreamYields(const uint8_t* properties, const uint8_t* stream, size_t streamLength,

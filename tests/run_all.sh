@@ -14,8 +14,19 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANVIK_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
   -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build build-asan -j "$JOBS"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+# Reports go to files, so that those of the generators that Dropshelf starts
+# detached (with no standard error to write to) are seen as well.
+SANITIZER_LOGS=$PWD/build-asan/sanitizer-logs
+rm -rf "$SANITIZER_LOGS" && mkdir -p "$SANITIZER_LOGS"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$SANITIZER_LOGS/asan \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$SANITIZER_LOGS/ubsan LSAN_OPTIONS=print_suppressions=0 \
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS" || status=$?
+if ls "$SANITIZER_LOGS" | grep -q .; then
+  cat "$SANITIZER_LOGS"/* >&2
+  echo "sanitizer reports above" >&2
+  exit 1
+fi
+[ "${status:-0}" -eq 0 ] || exit "$status"
 
 # The fuzz targets, each for a bounded time.
 tests/fuzz/run.sh 60

@@ -14,6 +14,7 @@
 #include "database/ranvik_reader.h"
 #include "generator/diff_records.h"
 #include "generator/patch_header.h"
+#include "generator/patch_payload.h"
 #include "generator/string_pool.h"
 #include "platform/utf.h"
 #include "tests/fuzz/fuzz_file.h"
@@ -33,16 +34,6 @@ std::vector<BuildRecord> RecordsOf(ranvik::RanvikReader& reader) {
     records.push_back({r->startIP, r->endIP, r->country, r->area});
   }
   return records;
-}
-
-// The payload as the patch format lays it out: record area, country pool, area pool.
-std::vector<uint8_t> Payload(const std::vector<uint8_t>& recordArea, const ranvik::StringPool& countryPool,
-                             const ranvik::StringPool& areaPool) {
-  std::vector<uint8_t> payload = recordArea;
-  for (const ranvik::PoolBytes pool : {countryPool.GetBytes(), areaPool.GetBytes()}) {
-    payload.insert(payload.end(), pool.data, pool.data + pool.size);
-  }
-  return payload;
 }
 
 bool SameRange(const BuildRecord& a, const BuildRecord& b) { return a.startIP == b.startIP && a.endIP == b.endIP; }
@@ -98,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ranvik::Patch patch;
   patch.header = ranvik::MakePatchHeader(older.GetInfo(), newer.GetInfo(), recordArea.size(),
                                          countryPool.GetBytes().size, areaPool.GetBytes().size);
-  patch.payload = Payload(recordArea, countryPool, areaPool);
+  patch.payload = ranvik::AssemblePayload(&recordArea, countryPool, areaPool);
   const std::vector<BuildRecord> olderRecords = RecordsOf(older);
   std::vector<BuildRecord> applied;
   std::string error;
