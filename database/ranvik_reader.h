@@ -10,7 +10,8 @@
 // not lie wholly inside the file is the fallback record, and a text that has
 // no NUL before the end of the file reads as the empty text.
 //
-// One thread at a time: every lookup overwrites the one result record.
+// One thread at a time: every lookup overwrites the one result record. The
+// class is final because it is destroyed through its own type only.
 #ifndef RANVIK_DATABASE_RANVIK_READER_H_
 #define RANVIK_DATABASE_RANVIK_READER_H_
 
@@ -20,7 +21,7 @@
 
 namespace ranvik {
 
-class RanvikReader : public LocateBase {
+class RanvikReader final : public LocateBase {
  public:
   explicit RanvikReader(const char16_t* path);
   ~RanvikReader();

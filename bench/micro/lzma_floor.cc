@@ -11,20 +11,6 @@
 
 #include "generator/compress_payload.h"
 
-namespace {
-
-// Difforge's settings, which the patch format fixes: level 5, a 128 MiB
-// dictionary, lc 8, lp 0, pb 2, fb 64, the two-thread match finder asked for.
-constexpr int kLevel = 5;
-constexpr uint32_t kDictSize = 0x8000000;
-constexpr int kLc = 8;
-constexpr int kLp = 0;
-constexpr int kPb = 2;
-constexpr int kFb = 64;
-constexpr int kNumThreads = 4;
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: lzma_floor PAYLOAD\n");
@@ -42,8 +28,8 @@ int main(int argc, char** argv) {
   size_t propertiesLength = sizeof properties;
   const auto start = std::chrono::steady_clock::now();
   const int status =
-      ranvik::CompressPayload(stream.data(), &streamLength, payload.data(), payload.size(), nullptr, properties,
-                              &propertiesLength, kLevel, kDictSize, kLc, kLp, kPb, kFb, kNumThreads);
+      ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
+                                   &propertiesLength);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (status != SZ_OK) {
     std::fprintf(stderr, "lzma_floor: LzmaEncode status %d\n", status);
