@@ -18,7 +18,12 @@ const char kEmptyText[1] = "";
 }  // namespace
 
 RanvikReader::RanvikReader(const char16_t* path)
-    : valid_(false), view_(nullptr), info_{0, 0}, result_{0, 0, kEmptyText, kEmptyText}, viewSize_(0) {
+    : valid_(false),
+      view_(nullptr),
+      info_{0, 0},
+      result_{0, 0, kEmptyText, kEmptyText},
+      viewSize_(0),
+      textLimit_(0) {
   platform::FileHandle file;
   if (!platform::OpenForSharedRead(path, &file)) return;
   const uint32_t size = platform::FileSize32(file);
@@ -40,6 +45,9 @@ RanvikReader::RanvikReader(const char16_t* path)
   }
   view_ = view.data;
   viewSize_ = view.size;
+  // Texts and index entries are full of zero bytes, so this stops after a few.
+  textLimit_ = viewSize_;
+  while (textLimit_ > 0 && view_[textLimit_ - 1] != 0) --textLimit_;
   info_.recordCount = indexLength / kEntrySize + 1;
   valid_ = true;  // set before the version record is read through GetRecord
   info_.version = VersionFromDateText(GetRecord(info_.recordCount)->area);
@@ -67,13 +75,13 @@ const uint8_t* RanvikReader::IndexEntry(uint32_t entry) const {
   return Holds(offset, kEntrySize) ? view_ + offset : nullptr;
 }
 
-const char* RanvikReader::TextAt(uint64_t offset, uint64_t* next) const {
-  *next = viewSize_;
-  if (offset >= viewSize_) return kEmptyText;
-  const void* nul = std::memchr(view_ + offset, 0, static_cast<size_t>(viewSize_ - offset));
-  if (nul == nullptr) return kEmptyText;
-  *next = static_cast<uint64_t>(static_cast<const uint8_t*>(nul) - view_) + 1;
-  return reinterpret_cast<const char*>(view_ + offset);
+void RanvikReader::PrefetchEntry(uint32_t entry) const {
+  const uint32_t offset = LoadLE32(view_) + entry * kEntrySize;
+  if (offset < viewSize_) __builtin_prefetch(view_ + offset);
+}
+
+const char* RanvikReader::TextAt(uint64_t offset) const {
+  return offset < textLimit_ ? reinterpret_cast<const char*>(view_ + offset) : kEmptyText;
 }
 
 const LocateResult* RanvikReader::GetRecord(uint32_t recordNumber) {
@@ -89,22 +97,23 @@ const LocateResult* RanvikReader::GetRecord(uint32_t recordNumber) {
     country = LoadLE24(view_ + country + 1);
     if (!Holds(country, 1)) return Fallback();
   }
-  uint64_t unused;  // where a redirected text ends does not matter
   const char* countryText;
-  uint64_t area;  // a country text without its NUL leaves no area field: the area is empty too
+  uint64_t area;
   if (view_[country] == kTextRedirect) {
     if (!Holds(country + 1, 3)) return Fallback();
-    countryText = TextAt(LoadLE24(view_ + country + 1), &unused);
+    countryText = TextAt(LoadLE24(view_ + country + 1));
     area = country + 4;
   } else {
-    countryText = TextAt(country, &area);
+    countryText = TextAt(country);
+    // A country text without its NUL leaves no area field: the area is empty too.
+    area = countryText == kEmptyText ? viewSize_ : country + std::strlen(countryText) + 1;
   }
   const char* areaText;
   if (Holds(area, 1) && view_[area] == kTextRedirect) {
     if (!Holds(area + 1, 3)) return Fallback();
-    areaText = TextAt(LoadLE24(view_ + area + 1), &unused);
+    areaText = TextAt(LoadLE24(view_ + area + 1));
   } else {
-    areaText = TextAt(area, &unused);
+    areaText = TextAt(area);
   }
 
   result_ = LocateResult{LoadLE32(entry), LoadLE32(view_ + record), countryText, areaText};
@@ -117,13 +126,16 @@ const LocateResult* RanvikReader::Locate(uint32_t address) {
   uint32_t hi = info_.recordCount;
   while (lo < hi - 1) {
     const uint32_t mid = (lo + hi) >> 1;
+    // Both entries that the next step may read are fetched while this one is
+    // compared, so that the cache misses of the search overlap.
+    PrefetchEntry((lo + mid) >> 1);
+    PrefetchEntry((mid + hi) >> 1);
     const uint8_t* entry = IndexEntry(mid);
     // An entry outside a damaged file counts as lying above every address.
-    if (entry == nullptr || address < LoadLE32(entry)) {
-      hi = mid;
-    } else {
-      lo = mid;
-    }
+    const bool below = entry == nullptr || address < LoadLE32(entry);
+    // Selects rather than branches: the outcome is a coin toss at every step.
+    hi = below ? mid : hi;
+    lo = below ? lo : mid;
   }
   return GetRecord(lo + 1);
 }

@@ -39,17 +39,20 @@ class RanvikReader final : public LocateBase {
   const LocateResult* Fallback();
   // Index entry `entry` (counted from 0), or null when it is not in the file.
   const uint8_t* IndexEntry(uint32_t entry) const;
+  // Asks the processor to fetch index entry `entry`, if it is in the file.
+  void PrefetchEntry(uint32_t entry) const;
   // True when `length` bytes from `offset` lie inside the file.
   bool Holds(uint64_t offset, uint64_t length) const;
   // The NUL-terminated text at `offset`, or the empty text when it has no NUL
-  // inside the file. *next becomes the offset behind its NUL, or the file size.
-  const char* TextAt(uint64_t offset, uint64_t* next) const;
+  // inside the file.
+  const char* TextAt(uint64_t offset) const;
 
   bool valid_;
   const uint8_t* view_;
   DatabaseInfo info_;
   LocateResult result_;
-  uint64_t viewSize_;  // the mapped length, which bounds every read
+  uint64_t viewSize_;   // the mapped length, which bounds every read
+  uint64_t textLimit_;  // one past the file's last NUL: a text starting below it ends inside the file
 };
 
 }  // namespace ranvik
