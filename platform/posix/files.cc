@@ -60,6 +60,20 @@ bool Discard(int fd, const std::string& temporaryPath) {
   return false;
 }
 
+// Reads `fd` to its end, handing each chunk to `consume`; false when a read
+// or `consume` fails.
+template <typename Consume>
+bool ReadToEnd(int fd, Consume consume) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got == 0) return true;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return Fail();
+    if (!consume(buffer, static_cast<size_t>(got))) return false;
+  }
+}
+
 // Copies the whole of `from` into a new temporary file beside `to`.
 bool CopyToTemporary(const std::u16string& from, const std::u16string& to, std::string* temporaryPath) {
   const int source = open(Native(from).c_str(), O_RDONLY | O_CLOEXEC);
@@ -69,23 +83,9 @@ bool CopyToTemporary(const std::u16string& from, const std::u16string& to, std::
     close(source);
     return false;
   }
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(source, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail();
-      close(source);
-      return Discard(target, *temporaryPath);
-    }
-    if (!WriteAll(target, buffer, static_cast<size_t>(got))) {
-      close(source);
-      return Discard(target, *temporaryPath);
-    }
-  }
+  const bool copied = ReadToEnd(source, [&](const char* chunk, size_t size) { return WriteAll(target, chunk, size); });
   close(source);
-  return FinishTemporary(target, *temporaryPath);
+  return copied ? FinishTemporary(target, *temporaryPath) : Discard(target, *temporaryPath);
 }
 
 bool RenameInto(const std::string& temporaryPath, const std::u16string& path) {
@@ -142,20 +142,12 @@ bool ReadWholeFile(const std::u16string& path, bool* exists, std::string* bytes)
   const int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || Fail();
   *exists = true;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      Fail();
-      close(fd);
-      return false;
-    }
-    bytes->append(buffer, static_cast<size_t>(got));
-  }
+  const bool read = ReadToEnd(fd, [&](const char* chunk, size_t size) {
+    bytes->append(chunk, size);
+    return true;
+  });
   close(fd);
-  return true;
+  return read;
 }
 
 bool WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts) {
