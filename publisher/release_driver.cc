@@ -100,6 +100,11 @@ int RunRelease(const std::vector<std::u16string>& arguments, const std::u16strin
   RanvikReader reader(arguments[1].c_str());
   if (!reader.IsValid()) return Show(kDropPrompt);
 
+  // Without the program's own path every folder would be taken from wherever the run started.
+  if (programPath.find(platform::kPathSeparator) == std::u16string::npos) {
+    ReportFailure("cannot find the program folder of", programPath);
+    return Show(kFailureNotice);
+  }
   const ReleasePaths paths = PathsBeside(programPath);
   // A folder that cannot be made shows up as a failed copy or write below.
   platform::CreateFolder(paths.datFolder);
