@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/patch_fixtures.h"
+#include "tests/support/patch_fixtures.h"
 #include "tests/support/database_files.h"
 #include "tests/support/temp_folder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dropshelf_fixtures.h"
+#include "tests/support/dropshelf_fixtures.h"
 
 namespace ranvik_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/dropshelf_fixtures.h"
+#include "tests/support/dropshelf_fixtures.h"
 
 namespace ranvik_test {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/ranvik_reader.h"
-#include "tests/ranvik_fixtures.h"
+#include "tests/support/ranvik_fixtures.h"
 #include "tests/support/database_files.h"
 
 namespace ranvik_test {

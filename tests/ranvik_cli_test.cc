@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ranvik_fixtures.h"
+#include "tests/support/ranvik_fixtures.h"
 
 namespace ranvik_test {
 namespace {

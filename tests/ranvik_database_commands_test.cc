@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ranvik_fixtures.h"
+#include "tests/support/ranvik_fixtures.h"
 #include "tests/support/database_files.h"
 
 namespace ranvik_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/little_endian.h"
-#include "tests/ranvik_fixtures.h"
+#include "tests/support/ranvik_fixtures.h"
 #include "tests/support/database_files.h"
 
 namespace ranvik_test {

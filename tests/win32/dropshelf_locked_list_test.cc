@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/dropshelf_fixtures.h"
+#include "tests/support/dropshelf_fixtures.h"
 
 namespace ranvik_test {
 namespace {

@@ -1,7 +1,7 @@
 // Fixtures shared by the end-to-end tests of the ranvik tool: running it with
 // UTF-8 texts on the terminal, and release CSVs to build databases from.
-#ifndef RANVIK_TESTS_RANVIK_FIXTURES_H_
-#define RANVIK_TESTS_RANVIK_FIXTURES_H_
+#ifndef RANVIK_TESTS_SUPPORT_RANVIK_FIXTURES_H_
+#define RANVIK_TESTS_SUPPORT_RANVIK_FIXTURES_H_
 
 #include <gtest/gtest.h>
 
@@ -67,4 +67,4 @@ inline std::string BuildRelease(const TempFolder& folder, const std::string& nam
 
 }  // namespace ranvik_test
 
-#endif  // RANVIK_TESTS_RANVIK_FIXTURES_H_
+#endif  // RANVIK_TESTS_SUPPORT_RANVIK_FIXTURES_H_

@@ -1,8 +1,8 @@
 // Fixtures of the end-to-end release tests: Dropshelf (and Difforge) copied
 // side by side into a temporary program folder, two releases to drop onto
 // them, and the checks of what a run shows and leaves.
-#ifndef RANVIK_TESTS_DROPSHELF_FIXTURES_H_
-#define RANVIK_TESTS_DROPSHELF_FIXTURES_H_
+#ifndef RANVIK_TESTS_SUPPORT_DROPSHELF_FIXTURES_H_
+#define RANVIK_TESTS_SUPPORT_DROPSHELF_FIXTURES_H_
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/patch_fixtures.h"
+#include "tests/support/patch_fixtures.h"
 #include "tests/support/database_files.h"
 #include "tests/support/folder_snapshot.h"
 #include "tests/support/program_files.h"
@@ -144,4 +144,4 @@ class DropshelfTest : public ::testing::Test {
 
 }  // namespace ranvik_test
 
-#endif  // RANVIK_TESTS_DROPSHELF_FIXTURES_H_
+#endif  // RANVIK_TESTS_SUPPORT_DROPSHELF_FIXTURES_H_

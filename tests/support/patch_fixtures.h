@@ -1,8 +1,8 @@
 // Fixtures shared by the patch generation tests: the example pair of the
 // difference walk, record comparison for gtest, and the change records and
 // pools of a record area read back.
-#ifndef RANVIK_TESTS_PATCH_FIXTURES_H_
-#define RANVIK_TESTS_PATCH_FIXTURES_H_
+#ifndef RANVIK_TESTS_SUPPORT_PATCH_FIXTURES_H_
+#define RANVIK_TESTS_SUPPORT_PATCH_FIXTURES_H_
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -105,4 +105,4 @@ inline bool WritePatchIn(const TempFolder& folder, const std::vector<ranvik::Bui
 
 }  // namespace ranvik_test
 
-#endif  // RANVIK_TESTS_PATCH_FIXTURES_H_
+#endif  // RANVIK_TESTS_SUPPORT_PATCH_FIXTURES_H_
