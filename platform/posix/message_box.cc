@@ -1,7 +1,6 @@
 // The message box on POSIX systems: a zenity dialog when we have no terminal
 // but a graphical session, otherwise one line "caption：text" on standard
 // output in the terminal's character set.
-#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/wait.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/charset_converter.h"
 #include "platform/posix/last_error.h"
 
 namespace platform {
@@ -37,22 +37,8 @@ std::string TerminalCharset() {
 
 // Converts GBK bytes to `charset`; characters that it lacks are approximated.
 bool ConvertFromGbk(const std::string& gbk, const std::string& charset, std::string* converted) {
-  const iconv_t converter = iconv_open((charset + "//TRANSLIT").c_str(), "GBK");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return Fail();
-  converted->clear();
-  char* in = const_cast<char*>(gbk.data());
-  size_t inLeft = gbk.size();
-  char buffer[256];
-  bool ok = true;
-  while (ok && inLeft > 0) {
-    char* out = buffer;
-    size_t outLeft = sizeof buffer;
-    const bool stepped = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1);
-    converted->append(buffer, static_cast<size_t>(out - buffer));
-    ok = stepped || errno == E2BIG || Fail();
-  }
-  iconv_close(converter);
-  return ok;
+  CharsetConverter converter(charset, "GBK", true);
+  return converter.Convert(gbk, converted);
 }
 
 // The full path of `name` in a folder of PATH, or an empty text.
