@@ -1,6 +1,5 @@
 // End-to-end release runs whose failures only POSIX systems can bring about:
 // a dangling symbolic link and a file size limit.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,21 +12,6 @@ namespace ranvik_test {
 namespace {
 
 using DropshelfPosixTest = DropshelfTest;
-
-// Keeps written files below `bytes` for the programs that we start meanwhile.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &earlier_);
-    rlimit limit = earlier_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &earlier_); }
-
- private:
-  rlimit earlier_;
-};
 
 TEST_F(DropshelfPosixTest, UndoesARunWhoseWebFolderIsADanglingLink) {
   const FailingRun runs[] = {
@@ -53,8 +37,7 @@ TEST_F(DropshelfPosixTest, UndoesARunWhoseListOutgrowsTheFileSizeLimit) {
                           },
                           "cannot replace"};
   ExpectUndone(run, [&](const ProgramFolder& programs) {
-    const FileSizeLimit limit(4096);
-    return programs.Drop({februaryFile_});
+    return RunProgramWithFileSizeLimit(programs.Program("Dropshelf"), {februaryFile_}, "", MessagesOnOutput(), 4096);
   });
 }
 
