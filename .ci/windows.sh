@@ -20,16 +20,7 @@ ARTIFACTS=$BUILD/artifacts
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 # fonts-wqy-microhei: a Chinese font that has Latin letters too, for the box's text.
-PACKAGES="cmake make g++ g++-mingw-w64-x86-64-posix googletest lzma-dev wine wine64 xvfb xdotool imagemagick locales
-  fonts-wqy-microhei"
-missing=
-for package in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing="$missing $package"
-done
-if [ -n "$missing" ]; then
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
-fi
+tools/setup.sh g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei
 if ! locale -a | grep -qi '^zh_CN\.utf-\?8$'; then
   $SUDO sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^zh_CN\.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null

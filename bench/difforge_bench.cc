@@ -24,6 +24,7 @@
 #include "database/ranvik_reader.h"
 #include "generator/change_record.h"
 #include "generator/compress_payload.h"
+#include "generator/patch_header.h"
 #include "generator/decode_stream.h"
 #include "generator/diff_records.h"
 
@@ -219,7 +220,7 @@ void BM_CompressPayload(benchmark::State& state) {
   size_t streamLength = 0;
   for (auto _ : state) {
     streamLength = stream.size();
-    uint8_t properties[5];
+    uint8_t properties[ranvik::kPatchPropertiesSize];
     size_t propertiesLength = 5;
     if (ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
                                      &propertiesLength) != SZ_OK) {
@@ -234,7 +235,7 @@ void BM_VerifyDecode(benchmark::State& state) {
   const std::vector<uint8_t> payload = Payload();
   std::vector<uint8_t> stream(ranvik::StreamCapacity(payload.size()));
   size_t streamLength = stream.size();
-  uint8_t properties[5];
+  uint8_t properties[ranvik::kPatchPropertiesSize];
   size_t propertiesLength = 5;
   ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
                                &propertiesLength);

@@ -69,14 +69,18 @@ bool RanvikReader::Holds(uint64_t offset, uint64_t length) const {
   return offset <= viewSize_ && length <= viewSize_ - offset;
 }
 
-const uint8_t* RanvikReader::IndexEntry(uint32_t entry) const {
+uint32_t RanvikReader::EntryOffset(uint32_t entry) const {
   // File offsets are 32-bit, so the entry's position wraps modulo 2^32.
-  const uint32_t offset = LoadLE32(view_) + entry * kEntrySize;
+  return LoadLE32(view_) + entry * kEntrySize;
+}
+
+const uint8_t* RanvikReader::IndexEntry(uint32_t entry) const {
+  const uint32_t offset = EntryOffset(entry);
   return Holds(offset, kEntrySize) ? view_ + offset : nullptr;
 }
 
 void RanvikReader::PrefetchEntry(uint32_t entry) const {
-  const uint32_t offset = LoadLE32(view_) + entry * kEntrySize;
+  const uint32_t offset = EntryOffset(entry);
   if (offset < viewSize_) __builtin_prefetch(view_ + offset);
 }
 
@@ -132,10 +136,11 @@ const LocateResult* RanvikReader::Locate(uint32_t address) {
     PrefetchEntry((mid + hi) >> 1);
     const uint8_t* entry = IndexEntry(mid);
     // An entry outside a damaged file counts as lying above every address.
-    const bool below = entry == nullptr || address < LoadLE32(entry);
-    // Selects rather than branches: the outcome is a coin toss at every step.
-    hi = below ? mid : hi;
-    lo = below ? lo : mid;
+    if (entry == nullptr || address < LoadLE32(entry)) {
+      hi = mid;
+    } else {
+      lo = mid;
+    }
   }
   return GetRecord(lo + 1);
 }

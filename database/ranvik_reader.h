@@ -37,7 +37,9 @@ class RanvikReader final : public LocateBase {
 
  private:
   const LocateResult* Fallback();
-  // Index entry `entry` (counted from 0), or null when it is not in the file.
+  // The file offset of index entry `entry` (counted from 0).
+  uint32_t EntryOffset(uint32_t entry) const;
+  // Index entry `entry`, or null when it is not in the file.
   const uint8_t* IndexEntry(uint32_t entry) const;
   // Asks the processor to fetch index entry `entry`, if it is in the file.
   void PrefetchEntry(uint32_t entry) const;

@@ -15,6 +15,8 @@ namespace ranvik {
 constexpr uint32_t kPatchMagic = 0x66696400;  // the bytes 00 'd' 'i' 'f'
 constexpr uint32_t kPatchHeaderSize = 36;
 constexpr uint32_t kPatchCrcCoverage = 32;
+// The LZMA property bytes that follow the header; the stream follows them.
+constexpr uint32_t kPatchPropertiesSize = 5;
 
 struct PatchHeader {
   uint32_t magic;

@@ -16,8 +16,6 @@
 namespace ranvik {
 namespace {
 
-constexpr size_t kPropertiesSize = 5;
-
 struct FreeDeleter {
   void operator()(uint8_t* block) const { std::free(block); }
 };
@@ -57,16 +55,16 @@ bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::v
   size_t streamLength = StreamCapacity(payload.size());
   const MallocBuffer stream = Allocate(streamLength);
   if (stream == nullptr) return false;
-  uint8_t properties[kPropertiesSize];
-  size_t propertiesLength = kPropertiesSize;
+  uint8_t properties[kPatchPropertiesSize];
+  size_t propertiesLength = kPatchPropertiesSize;
   const int status =
       CompressPatchPayload(stream.get(), &streamLength, payload.data(), payload.size(), properties, &propertiesLength);
-  if (status != SZ_OK || propertiesLength != kPropertiesSize) return false;
+  if (status != SZ_OK || propertiesLength != kPatchPropertiesSize) return false;
   if (!StreamYields(properties, stream.get(), streamLength, payload)) return false;
 
   const std::u16string name = PatchFileName(older.GetInfo().version, newer.GetInfo().version);
   return platform::WriteFileAtomically(
-      name, {{header, kPatchHeaderSize}, {properties, kPropertiesSize}, {stream.get(), streamLength}});
+      name, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream.get(), streamLength}});
 }
 
 }  // namespace ranvik

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/patch_fixtures.h"
 #include "tests/support/database_files.h"
+#include "tests/support/patch_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 namespace ranvik {
@@ -19,11 +19,6 @@ struct WalkResult {
   std::string countryPool;
   std::string areaPool;
 };
-
-std::string BytesOf(const StringPool& pool) {
-  const PoolBytes bytes = pool.GetBytes();
-  return std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
-}
 
 WalkResult Walk(const std::vector<BuildRecord>& olderRecords, const std::vector<BuildRecord>& newerRecords) {
   ranvik_test::TempFolder folder;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "database/database_builder.h"
-#include "tests/support/patch_fixtures.h"
 #include "tests/support/database_files.h"
+#include "tests/support/patch_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/patch_reader.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "generator/crc32.h"
-#include "tests/support/patch_fixtures.h"
 #include "tests/support/database_files.h"
+#include "tests/support/patch_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 namespace ranvik {

@@ -8,8 +8,8 @@
 #include "generator/crc32.h"
 #include "generator/decode_stream.h"
 #include "platform/platform.h"
-#include "tests/support/patch_fixtures.h"
 #include "tests/support/database_files.h"
+#include "tests/support/patch_fixtures.h"
 #include "tests/support/temp_folder.h"
 
 namespace ranvik {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "database/ranvik_reader.h"
-#include "tests/support/ranvik_fixtures.h"
 #include "tests/support/database_files.h"
+#include "tests/support/ranvik_fixtures.h"
 
 namespace ranvik_test {
 namespace {

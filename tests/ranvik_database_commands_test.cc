@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ranvik_fixtures.h"
 #include "tests/support/database_files.h"
+#include "tests/support/ranvik_fixtures.h"
 
 namespace ranvik_test {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "database/little_endian.h"
-#include "tests/support/ranvik_fixtures.h"
 #include "tests/support/database_files.h"
+#include "tests/support/ranvik_fixtures.h"
 
 namespace ranvik_test {
 namespace {

@@ -5,13 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/patch_fixtures.h"
+
 namespace ranvik {
 namespace {
-
-std::string BytesOf(const StringPool& pool) {
-  const PoolBytes bytes = pool.GetBytes();
-  return std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
-}
 
 TEST(StringPoolTest, ExamplePair) {
   StringPool pool;

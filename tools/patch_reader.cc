@@ -8,8 +8,6 @@
 namespace ranvik {
 namespace {
 
-constexpr size_t kPropertiesSize = 5;
-
 bool Fail(std::string* error, const std::string& reason) {
   *error = reason;
   return false;
@@ -48,7 +46,9 @@ bool CheckIndex(const ChangeRecord& record, uint32_t olderCount, std::string* er
 }  // namespace
 
 bool ReadPatch(const std::string& fileBytes, Patch* patch, std::string* error) {
-  if (fileBytes.size() < kPatchHeaderSize + kPropertiesSize) return Fail(error, "shorter than header and properties");
+  if (fileBytes.size() < kPatchHeaderSize + kPatchPropertiesSize) {
+    return Fail(error, "shorter than header and properties");
+  }
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fileBytes.data());
   const PatchHeader header = LoadPatchHeader(bytes);
   if (header.magic != kPatchMagic) return Fail(error, "no patch magic");
@@ -59,8 +59,8 @@ bool ReadPatch(const std::string& fileBytes, Patch* patch, std::string* error) {
   // that holds exactly the payload, and shows a stream that holds more.
   std::vector<uint8_t> payload(static_cast<size_t>(header.payloadSize) + 1);
   size_t decoded = 0;
-  const uint8_t* stream = bytes + kPatchHeaderSize + kPropertiesSize;
-  if (!DecodeStream(bytes + kPatchHeaderSize, stream, fileBytes.size() - kPatchHeaderSize - kPropertiesSize,
+  const uint8_t* stream = bytes + kPatchHeaderSize + kPatchPropertiesSize;
+  if (!DecodeStream(bytes + kPatchHeaderSize, stream, fileBytes.size() - kPatchHeaderSize - kPatchPropertiesSize,
                     payload.data(), payload.size(), &decoded)) {
     return Fail(error, "the stream is damaged, cut, or followed by other bytes");
   }
@@ -89,6 +89,17 @@ bool ListChanges(const Patch& patch, std::vector<PatchChange>* changes, std::str
     changes->push_back(std::move(change));
   }
   return true;
+}
+
+std::vector<BuildRecord> RecordList(RanvikReader& reader) {
+  std::vector<BuildRecord> records;
+  const uint32_t count = reader.GetInfo().recordCount;
+  records.reserve(count);
+  for (uint32_t k = 1; k <= count; ++k) {
+    const LocateResult* record = reader.GetRecord(k);
+    records.push_back({record->startIP, record->endIP, record->country, record->area});
+  }
+  return records;
 }
 
 bool ApplyPatch(const Patch& patch, const std::vector<BuildRecord>& older, std::vector<BuildRecord>* result,

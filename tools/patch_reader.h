@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/database_builder.h"
+#include "database/ranvik_reader.h"
 #include "generator/change_record.h"
 #include "generator/patch_header.h"
 
@@ -38,6 +39,10 @@ bool ReadPatch(const std::string& fileBytes, Patch* patch, std::string* error);
 // The change records in their order. Checks each kind, each index against the
 // older record count and each text offset against its pool.
 bool ListChanges(const Patch& patch, std::vector<PatchChange>* changes, std::string* error);
+
+// Records 1 to the record count of a valid reader, in order: the record list
+// that a patch applies to or leads to.
+std::vector<BuildRecord> RecordList(RanvikReader& reader);
 
 // Applies the patch to the older database's records, which must be as many
 // as the header says: keeps every record that no Delete names, gives a

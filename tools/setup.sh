@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need (sudo when not root).
+# Installs the Debian packages that building and testing need, and those
+# given as arguments (sudo when not root), without their recommendations.
 set -e
 PACKAGES="cmake g++ make googletest libgtest-dev libbenchmark-dev lzma-dev clang libclang-rt-14-dev $*"
 missing=""
@@ -10,4 +11,4 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing

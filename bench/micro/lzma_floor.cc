@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/compress_payload.h"
+#include "generator/patch_header.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> stream(ranvik::StreamCapacity(payload.size()));
   size_t streamLength = stream.size();
-  uint8_t properties[5];
+  uint8_t properties[ranvik::kPatchPropertiesSize];
   size_t propertiesLength = sizeof properties;
   const auto start = std::chrono::steady_clock::now();
   const int status =

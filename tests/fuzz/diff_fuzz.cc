@@ -27,15 +27,6 @@ using ranvik::BuildRecord;
 // Beyond this the walk of a fuzzed index (often huge) would only cost time.
 constexpr uint32_t kMostRecords = 4096;
 
-std::vector<BuildRecord> RecordsOf(ranvik::RanvikReader& reader) {
-  std::vector<BuildRecord> records;
-  for (uint32_t k = 1; k <= reader.GetInfo().recordCount; ++k) {
-    const ranvik::LocateResult* r = reader.GetRecord(k);
-    records.push_back({r->startIP, r->endIP, r->country, r->area});
-  }
-  return records;
-}
-
 bool SameRange(const BuildRecord& a, const BuildRecord& b) { return a.startIP == b.startIP && a.endIP == b.endIP; }
 
 // An inserted record carries no end IP, so the newer list is compared without it.
@@ -90,13 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   patch.header = ranvik::MakePatchHeader(older.GetInfo(), newer.GetInfo(), recordArea.size(),
                                          countryPool.GetBytes().size, areaPool.GetBytes().size);
   patch.payload = ranvik::AssemblePayload(&recordArea, countryPool, areaPool);
-  const std::vector<BuildRecord> olderRecords = RecordsOf(older);
+  const std::vector<BuildRecord> olderRecords = ranvik::RecordList(older);
   std::vector<BuildRecord> applied;
   std::string error;
   if (!ranvik::ApplyPatch(patch, olderRecords, &applied, &error)) {
     std::fprintf(stderr, "the payload does not apply: %s\n", error.c_str());
     abort();
   }
-  if (!IsNewerUpToAPairThenOlder(applied, olderRecords, RecordsOf(newer))) abort();
+  if (!IsNewerUpToAPairThenOlder(applied, olderRecords, ranvik::RecordList(newer))) abort();
   return 0;
 }

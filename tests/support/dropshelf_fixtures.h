@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/support/patch_fixtures.h"
 #include "tests/support/database_files.h"
 #include "tests/support/folder_snapshot.h"
+#include "tests/support/patch_fixtures.h"
 #include "tests/support/program_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"

@@ -34,6 +34,12 @@ inline bool operator==(const ChangeRecord& a, const ChangeRecord& b) {
          a.areaOffset == b.areaOffset;
 }
 
+// The bytes of a pool, as a string for comparisons.
+inline std::string BytesOf(const StringPool& pool) {
+  const PoolBytes bytes = pool.GetBytes();
+  return std::string(reinterpret_cast<const char*>(bytes.data), bytes.size);
+}
+
 inline void PrintTo(const ChangeRecord& r, std::ostream* os) {
   *os << "{index " << r.index << ", kind " << r.kind << ", start " << r.startIP << ", country " << r.countryOffset
       << ", area " << r.areaOffset << "}";

@@ -5,13 +5,22 @@
 #include "database/database_builder.h"
 #include "database/release_date.h"
 #include "tools/ranvik/commands.h"
-#include "tools/ranvik/database_records.h"
 #include "tools/ranvik/gbk_text.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/patch_file.h"
 
 namespace ranvik_cli {
 namespace {
+
+// True when the database at `path` is the release of `version` with
+// `recordCount` records that the patch names; otherwise says so in *error.
+bool IsRelease(const ranvik::DatabaseInfo& info, uint32_t version, uint32_t recordCount, const std::string& patchLeads,
+               const std::string& path, std::string* error) {
+  if (info.version == version && info.recordCount == recordCount) return true;
+  *error = patchLeads + " version " + std::to_string(version) + " (" + std::to_string(recordCount) + " records), but " +
+           path + " is version " + std::to_string(info.version) + " (" + std::to_string(info.recordCount) + " records)";
+  return false;
+}
 
 // The record list that the patch makes of OLD, with the patch's header.
 bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ranvik::PatchHeader* header,
@@ -22,13 +31,10 @@ bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ra
   if (older == nullptr || !LoadPatch(patchPath, &patch, &patchBytes, error)) return false;
   *header = patch.header;
   const ranvik::DatabaseInfo& info = older->GetInfo();
-  if (info.version != header->olderVersion || info.recordCount != header->olderRecordCount) {
-    *error = patchPath + " leads from version " + std::to_string(header->olderVersion) + " (" +
-             std::to_string(header->olderRecordCount) + " records), but " + oldPath + " is version " +
-             std::to_string(info.version) + " (" + std::to_string(info.recordCount) + " records)";
+  if (!IsRelease(info, header->olderVersion, header->olderRecordCount, patchPath + " leads from", oldPath, error)) {
     return false;
   }
-  if (ranvik::ApplyPatch(patch, ReadRecords(*older), result, error)) return true;
+  if (ranvik::ApplyPatch(patch, ranvik::RecordList(*older), result, error)) return true;
   *error = patchPath + ": " + *error;
   return false;
 }
@@ -85,10 +91,8 @@ int RunPatchVerify(const Arguments& arguments) {
     return Fail(error);
   }
   const ranvik::DatabaseInfo& info = newer->GetInfo();
-  if (info.version != header.newerVersion || info.recordCount != header.newerRecordCount) {
-    return Fail(patchPath + " leads to version " + std::to_string(header.newerVersion) + " (" +
-                std::to_string(header.newerRecordCount) + " records), but " + newPath + " is version " +
-                std::to_string(info.version) + " (" + std::to_string(info.recordCount) + " records)");
+  if (!IsRelease(info, header.newerVersion, header.newerRecordCount, patchPath + " leads to", newPath, &error)) {
+    return Fail(error);
   }
   if (records.size() > info.recordCount) {
     return Fail("the patch gives " + std::to_string(records.size()) + " records, more than NEW's " +

@@ -12,7 +12,6 @@
 namespace ranvik_cli {
 namespace {
 
-constexpr size_t kPropertiesSize = 5;
 const char* const kKindNames[] = {"insert", "delete", "modify"};
 
 std::string Hex(const uint8_t* bytes, size_t count) {
@@ -39,8 +38,8 @@ std::string PropertiesText(const std::string& fileBytes) {
   const unsigned lc = properties[0] % 9;
   const unsigned lp = properties[0] / 9 % 5;
   const unsigned pb = properties[0] / 45;
-  return Hex(properties, kPropertiesSize) + " (lc " + std::to_string(lc) + ", lp " + std::to_string(lp) + ", pb " +
-         std::to_string(pb) + ", dictionary " + std::to_string(ranvik::LoadLE32(properties + 1)) + " bytes)";
+  return Hex(properties, ranvik::kPatchPropertiesSize) + " (lc " + std::to_string(lc) + ", lp " + std::to_string(lp) +
+         ", pb " + std::to_string(pb) + ", dictionary " + std::to_string(ranvik::LoadLE32(properties + 1)) + " bytes)";
 }
 
 int RunPatchInfo(const Arguments& arguments) {
@@ -58,11 +57,12 @@ int RunPatchInfo(const Arguments& arguments) {
   std::snprintf(crc, sizeof crc, "0x%08X", h.headerCrc);
   const std::string text =
       "file:         " + std::to_string(fileSize) + " bytes: header " + std::to_string(ranvik::kPatchHeaderSize) +
-      ", LZMA properties " + std::to_string(kPropertiesSize) + ", LZMA stream " +
-      std::to_string(fileSize - ranvik::kPatchHeaderSize - kPropertiesSize) + "\n" + "magic:        " + Hex(magic, 4) +
-      "\n" + "header CRC:   " + crc + " (checked)\n" + "older:        version " + std::to_string(h.olderVersion) +
-      ", " + std::to_string(h.olderRecordCount) + " records\n" + "newer:        version " +
-      std::to_string(h.newerVersion) + ", " + std::to_string(h.newerRecordCount) + " records\n" +
+      ", LZMA properties " + std::to_string(ranvik::kPatchPropertiesSize) + ", LZMA stream " +
+      std::to_string(fileSize - ranvik::kPatchHeaderSize - ranvik::kPatchPropertiesSize) + "\n" +
+      "magic:        " + Hex(magic, 4) + "\n" + "header CRC:   " + crc + " (checked)\n" +
+      "older:        version " + std::to_string(h.olderVersion) + ", " + std::to_string(h.olderRecordCount) +
+      " records\n" + "newer:        version " + std::to_string(h.newerVersion) + ", " +
+      std::to_string(h.newerRecordCount) + " records\n" +
       "changes:      " + std::to_string(changes.size()) + ": insert " + std::to_string(kinds[ranvik::kInsert]) +
       ", delete " + std::to_string(kinds[ranvik::kDelete]) + ", modify " + std::to_string(kinds[ranvik::kModify]) +
       "\n" + "payload:      " + std::to_string(h.payloadSize) + " bytes: record area " +
