@@ -62,8 +62,8 @@ TEST(RanvikBuildTest, RefusesABadRowWithItsLineAndWritesNothing) {
   WriteFile(folder.Child("bad.csv"), "0.0.0.0,0.255.255.255,a,b\n1.2.3,1.2.3.4,a,b\n");
   const ProgramOutcome outcome = Ranvik({"build", folder.Child("bad.csv"), out, "--date", "2026-12-20"});
   EXPECT_EQ(outcome.exitStatus, 1);
-  EXPECT_EQ(outcome.standardError,
-            "ranvik: " + folder.Child("bad.csv") + ": line 2: the start IP \"1.2.3\" is no IPv4 address; nothing written\n");
+  EXPECT_EQ(outcome.standardError, "ranvik: " + folder.Child("bad.csv") +
+                                       ": line 2: the start IP \"1.2.3\" is no IPv4 address; nothing written\n");
   EXPECT_EQ(outcome.standardOutput, "");
   EXPECT_EQ(ReadFile(out), "earlier file");
   EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"bad.csv", "out.dat"}));
@@ -81,8 +81,9 @@ TEST(RanvikBuildTest, RefusesAGapNamingItsLineAndFillsItOnRequest) {
   WriteFile(folder.Child("gaps.csv"), csv);
   const std::vector<std::string> build = {"build", folder.Child("gaps.csv"), folder.Child("gaps.dat"), "--date",
                                           "2026-12-20"};
-  ExpectRanvikFails(build, "gaps.csv: line 4: a gap between the range of the row above and this one: "
-                           "1.0.4.0-1.0.7.255 lie in no range");
+  ExpectRanvikFails(build,
+                    "gaps.csv: line 4: a gap between the range of the row above and this one: "
+                    "1.0.4.0-1.0.7.255 lie in no range");
   EXPECT_FALSE(FileExists(folder.Child("gaps.dat")));
 
   // With the gap between the rows closed, the one below the version record is refused.

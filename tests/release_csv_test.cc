@@ -42,10 +42,11 @@ TEST(ReleaseCsvTest, ReadsTheRowsWithTheLineEachStartsOn) {
   const ReadCase cases[] = {
       {"LF", kGood + kLast, {"0.0.0.0-0.255.255.255 a|b", "1.0.0.0-255.255.254.255 c|"}, {"line 1", "line 2"}},
       {"CR LF, a blank line, a byte order mark",
-       "\xEF\xBB\xBF" "0.0.0.0,0.255.255.255,a,b\r\n\r\n" + kLast,
+       std::string("\xEF\xBB\xBF") + "0.0.0.0,0.255.255.255,a,b\r\n\r\n" + kLast,
        {"0.0.0.0-0.255.255.255 a|b", "1.0.0.0-255.255.254.255 c|"},
        {"line 1", "line 3"}},
-      {"CR alone", "0.0.0.0,0.255.255.255,a,b\r\r1.0.0.0,255.255.254.255,c,\r",
+      {"CR alone",
+       "0.0.0.0,0.255.255.255,a,b\r\r1.0.0.0,255.255.254.255,c,\r",
        {"0.0.0.0-0.255.255.255 a|b", "1.0.0.0-255.255.254.255 c|"},
        {"line 1", "line 3"}},
       {"quoted fields over lines ended by LF, CR LF and CR",
@@ -54,7 +55,8 @@ TEST(ReleaseCsvTest, ReadsTheRowsWithTheLineEachStartsOn) {
        "1.0.1.0,255.255.254.255,c,\n",
        {"0.0.0.0-0.255.255.255 x\ny|a \"b\", c", "1.0.0.0-1.0.0.255 p\r\nq\rr|", "1.0.1.0-255.255.254.255 c|"},
        {"line 1", "line 3", "line 6"}},
-      {"UTF-8 texts become GBK", "0.0.0.0,255.255.254.255,中国,电信\n",
+      {"UTF-8 texts become GBK",
+       "0.0.0.0,255.255.254.255,中国,电信\n",
        {"0.0.0.0-255.255.254.255 \xD6\xD0\xB9\xFA|\xB5\xE7\xD0\xC5"},
        {"line 1"}},
       {"addresses below the first row", "1.0.0.0,255.255.254.255,c,\n", {"1.0.0.0-255.255.254.255 c|"}, {"line 1"}},
@@ -92,10 +94,14 @@ struct FillCase {
 
 TEST(ReleaseCsvTest, ReadsTheFillLocation) {
   const FillCase cases[] = {
-      {"IANA", "IANA", ""},          {"IANA,保留", "IANA", "\xB1\xA3\xC1\xF4"},
-      {"\"a,b\",c", "a,b", "c"},     {",", "", ""},
-      {"", nullptr, nullptr},        {"a,b,c", nullptr, nullptr},
-      {"\"a", nullptr, nullptr},     {"a\nb", nullptr, nullptr},
+      {"IANA", "IANA", ""},
+      {"IANA,保留", "IANA", "\xB1\xA3\xC1\xF4"},
+      {"\"a,b\",c", "a,b", "c"},
+      {",", "", ""},
+      {"", nullptr, nullptr},
+      {"a,b,c", nullptr, nullptr},
+      {"\"a", nullptr, nullptr},
+      {"a\nb", nullptr, nullptr},
       {"\xF0\x9F\x98\x80", nullptr, nullptr},
   };
   for (const FillCase& c : cases) {
@@ -136,27 +142,26 @@ TEST(ReleaseCsvTest, RefusesBadRowsWithTheirLine) {
       {"no UTF-8", kGood + "1.0.0.0,1.0.0.1,a,\xFF\n", "line 2: ", "no UTF-8"},
       {"NUL in a text", kGood + std::string("1.0.0.0,1.0.0.1,a\0b,c\n", 22), "line 2: ", "NUL byte"},
       {"quote not closed", kGood + "1.0.0.0,1.0.0.1,\"a\n\nb\n", "line 2: ", "a quoted field that is not closed"},
-      {"quote not closed, closed by a later row's quote",
-       kGood + "1.0.0.0,1.0.0.1,\"a,b\n1.0.0.2,1.0.0.3,\"c\",d\n", "line 2: ",
-       "not closed on this line: the quote that closes it, on line 3, has text behind it"},
+      {"quote not closed, closed by a later row's quote", kGood + "1.0.0.0,1.0.0.1,\"a,b\n1.0.0.2,1.0.0.3,\"c\",d\n",
+       "line 2: ", "not closed on this line: the quote that closes it, on line 3, has text behind it"},
       {"text after a closing quote", kGood + "1.0.0.0,1.0.0.1,\"a\"b,c\n", "line 2: ", "text after a closing quote"},
       {"stray quote", kGood + "1.0.0.0,1.0.0.1,a\"b,c\n", "line 2: ", "quote inside"},
       {"lines ended by CR alone", "0.0.0.0,0.255.255.255,a,b\r\r1.0.0.0,1.0.0.1,a\r", "line 3: ", "expected 4 fields"},
-      {"lines counted inside a quoted field", "0.0.0.0,0.255.255.255,\"a\rb\r\nc\",d\r1.0.0.0\r", "line 4: ",
-       "expected 4 fields"},
-      {"gap between rows", kGood + "1.0.0.1,255.255.254.255,c,d\n", "line 2: ",
-       "a gap between the range of the row above and this one: 1.0.0.0-1.0.0.0 lie in no range"},
+      {"lines counted inside a quoted field", "0.0.0.0,0.255.255.255,\"a\rb\r\nc\",d\r1.0.0.0\r",
+       "line 4: ", "expected 4 fields"},
+      {"gap between rows", kGood + "1.0.0.1,255.255.254.255,c,d\n",
+       "line 2: ", "a gap between the range of the row above and this one: 1.0.0.0-1.0.0.0 lie in no range"},
       {"gap below the version record", kGood + "\n1.0.0.0,255.255.253.255,c,d\n", "line 3: ",
        "a gap between this range and the version record's range 255.255.255.0-255.255.255.255: "
        "255.255.254.0-255.255.254.255 lie in no range"},
       {"no rows", "", "", "no rows"},
       {"only blank lines", "\xEF\xBB\xBF\r\n\n\r", "", "no rows"},
-      {"country text too long", kGood + "1.0.0.0,255.255.254.255," + limitText + "x,\n", "line 2: ",
-       "the country text is 16777195 bytes long in GBK, too long for the format"},
-      {"area text too long", "0.0.0.0,255.255.254.255,a," + limitText + "x\n", "line 1: ",
-       "the area text is 16777195 bytes long in GBK"},
-      {"texts too long together", "0.0.0.0,255.255.254.255," + halfText + "," + halfText + "\n", "line 1: ",
-       "the country and area texts are 16777196 bytes long in GBK"},
+      {"country text too long", kGood + "1.0.0.0,255.255.254.255," + limitText + "x,\n",
+       "line 2: ", "the country text is 16777195 bytes long in GBK, too long for the format"},
+      {"area text too long", "0.0.0.0,255.255.254.255,a," + limitText + "x\n",
+       "line 1: ", "the area text is 16777195 bytes long in GBK"},
+      {"texts too long together", "0.0.0.0,255.255.254.255," + halfText + "," + halfText + "\n",
+       "line 1: ", "the country and area texts are 16777196 bytes long in GBK"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,8 +175,8 @@ TEST(ReleaseCsvTest, RefusesBadRowsWithTheirLine) {
   // Texts that reach the limit together are taken.
   std::vector<BuildRecord> records;
   std::vector<std::string> origins;
-  EXPECT_TRUE(RecordsFromCsv("0.0.0.0,255.255.254.255,x," + limitText.substr(1) + "\n", nullptr, &records, &origins)
-                  .ok());
+  EXPECT_TRUE(
+      RecordsFromCsv("0.0.0.0,255.255.254.255,x," + limitText.substr(1) + "\n", nullptr, &records, &origins).ok());
 }
 
 }  // namespace

@@ -56,11 +56,12 @@ int RunBuild(const Arguments& arguments) {
   if (!ReadInputFile(csvPath, &csv, &error)) return ReportFailure(error);
   std::string file;
   size_t recordCount = 0;
-  const Status built = DatabaseFromCsv(csv, fillsGaps ? &fill : nullptr, VersionRecord(date, form), &file, &recordCount);
+  const Status built =
+      DatabaseFromCsv(csv, fillsGaps ? &fill : nullptr, VersionRecord(date, form), &file, &recordCount);
   if (!built.ok()) return ReportFailure(built.Within(csvPath).message() + "; nothing written");
   if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(error);
-  return WriteStandardOutput(outPath + ": " + std::to_string(recordCount) +
-                             " records (the version record included), " + std::to_string(file.size()) + " bytes\n")
+  return WriteStandardOutput(outPath + ": " + std::to_string(recordCount) + " records (the version record included), " +
+                             std::to_string(file.size()) + " bytes\n")
              ? 0
              : kFailure;
 }

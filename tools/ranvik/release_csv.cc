@@ -38,9 +38,9 @@ Status ReadLocation(const std::string& countryField, const std::string& areaFiel
   const size_t limit = ranvik::kMaxRecordTextBytes;
   if (country->size() + area->size() <= limit) return Status::OK();
   const std::string sizes = country->size() > limit ? "country text is " + std::to_string(country->size())
-                            : area->size() > limit  ? "area text is " + std::to_string(area->size())
-                                                    : "country and area texts are " +
-                                                         std::to_string(country->size() + area->size());
+                            : area->size() > limit
+                                ? "area text is " + std::to_string(area->size())
+                                : "country and area texts are " + std::to_string(country->size() + area->size());
   return Status::TooLarge("", "the " + sizes + " bytes long in GBK, too long for the format, where the texts of a " +
                                   "record may hold " + std::to_string(limit) + " bytes together");
 }
@@ -57,13 +57,15 @@ Status ReadRecord(const CsvRow& row, const ranvik::BuildRecord* previous, ranvik
     return Status::InvalidArgument("", "the start IP lies above the end IP");
   }
   if (previous != nullptr && record->startIP < previous->startIP) {
-    return Status::InvalidArgument("", "the range lies before the range of the row above: rows must be in ascending order");
+    return Status::InvalidArgument("",
+                                   "the range lies before the range of the row above: rows must be in ascending order");
   }
   if (previous != nullptr && record->startIP <= previous->endIP) {
     return Status::InvalidArgument("", "the range overlaps the range of the row above");
   }
   if (record->endIP >= kVersionRecordStart) {
-    return Status::InvalidArgument("", "the range reaches into 255.255.255.0-255.255.255.255, which holds the version record");
+    return Status::InvalidArgument(
+        "", "the range reaches into 255.255.255.0-255.255.255.255, which holds the version record");
   }
   return ReadLocation(row.fields[2], row.fields[3], &record->country, &record->area);
 }
