@@ -30,19 +30,23 @@ Status ReadText(const std::string& field, const char* name, std::string* gbk) {
   return Status::OK();
 }
 
+// "country text is N", "area text is N" or "country and area texts are N":
+// the part of a location that is too long, and its size.
+std::string TooLongPart(size_t countrySize, size_t areaSize) {
+  if (countrySize > ranvik::kMaxRecordTextBytes) return "country text is " + std::to_string(countrySize);
+  if (areaSize > ranvik::kMaxRecordTextBytes) return "area text is " + std::to_string(areaSize);
+  return "country and area texts are " + std::to_string(countrySize + areaSize);
+}
+
 // The GBK texts of one location, refused when no record could hold them.
 Status ReadLocation(const std::string& countryField, const std::string& areaField, std::string* country,
                     std::string* area) {
   RANVIK_RETURN_IF_ERROR(ReadText(countryField, "country", country));
   RANVIK_RETURN_IF_ERROR(ReadText(areaField, "area", area));
-  const size_t limit = ranvik::kMaxRecordTextBytes;
-  if (country->size() + area->size() <= limit) return Status::OK();
-  const std::string sizes = country->size() > limit ? "country text is " + std::to_string(country->size())
-                            : area->size() > limit
-                                ? "area text is " + std::to_string(area->size())
-                                : "country and area texts are " + std::to_string(country->size() + area->size());
-  return Status::TooLarge("", "the " + sizes + " bytes long in GBK, too long for the format, where the texts of a " +
-                                  "record may hold " + std::to_string(limit) + " bytes together");
+  if (country->size() + area->size() <= ranvik::kMaxRecordTextBytes) return Status::OK();
+  return Status::TooLarge("", "the " + TooLongPart(country->size(), area->size()) +
+                                  " bytes long in GBK, too long for the format, where the texts of a record may hold " +
+                                  std::to_string(ranvik::kMaxRecordTextBytes) + " bytes together");
 }
 
 // One row's record, checked against the record before it (null for the first).
