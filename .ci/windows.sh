@@ -125,8 +125,8 @@ same_patch_as_linux() {
   rm -rf "$work" && mkdir -p "$work/linux" "$work/windows"
   release_csv 0 >"$work/older.csv"
   release_csv 7 >"$work/newer.csv"
-  "$linux/tools/ranvik/ranvik" build "$work/older.csv" "$work/older.dat" --date 2026-11-20
-  "$linux/tools/ranvik/ranvik" build "$work/newer.csv" "$work/newer.dat" --date 2026-12-20
+  "$linux/tools/ranvik/ranvik" build "$work/older.csv" "$work/older.dat" --date 2026-11-20 --fill-gaps IANA
+  "$linux/tools/ranvik/ranvik" build "$work/newer.csv" "$work/newer.dat" --date 2026-12-20 --fill-gaps IANA
   (cd "$work/linux" && "$linux/generator/Difforge" ../newer.dat ../older.dat)
   (cd "$work/windows" && wine "$BUILD/generator/Difforge.exe" ../newer.dat ../older.dat </dev/null)
   local name=20261120-20261220.dif

@@ -9,6 +9,7 @@
 #ifndef RANVIK_DATABASE_DATABASE_BUILDER_H_
 #define RANVIK_DATABASE_DATABASE_BUILDER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,13 @@ struct BuildRecord {
   std::string country;  // GBK bytes, without NUL
   std::string area;
 };
+
+// The most bytes that the country and area texts of one record may hold
+// together, NULs not counted: the builder keeps every record whole within the
+// first 16 MiB, which 24-bit offsets reach, and a record standing first takes
+// the 8 header bytes, its end IP, two NULs, and two redirects to texts that
+// are stored apart.
+constexpr size_t kMaxRecordTextBytes = (size_t{1} << 24) - 8 - 4 - 2 - 2 * 4;
 
 enum class DateForm { kWritten, kCompact };
 

@@ -62,5 +62,18 @@ TEST(DatabaseBuilderTest, RefusesWhatTheFormatCannotHold) {
   EXPECT_TRUE(file.empty());
 }
 
+TEST(DatabaseBuilderTest, ARecordStandingFirstHoldsTextsUpToTheLimit) {
+  // Texts that begin with a redirect marker are stored apart: the largest record.
+  const size_t countrySize = ranvik::kMaxRecordTextBytes / 2;
+  for (const size_t extra : {0, 1}) {
+    const std::vector<BuildRecord> records = {
+        {0, 0, "\x02" + std::string(countrySize - 1, 'c'),
+         "\x02" + std::string(ranvik::kMaxRecordTextBytes - countrySize - 1 + extra, 'a')}};
+    std::string file;
+    std::string error;
+    EXPECT_EQ(BuildDatabase(records, &file, &error), extra == 0) << error;
+  }
+}
+
 }  // namespace
 }  // namespace ranvik_test

@@ -20,11 +20,14 @@ const char kOddFolderName[] = "程序 文件夹 'a;b' %c% ^d";
 const char kOddFolderName[] = "程序 文件夹 'a;b' \"c\"";
 #endif
 
+// On Windows the box is the real one, closed with OK by the test's runner: its
+// GBK text arrives as Chinese under code page 936, and OK gives exit status 1.
 TEST_F(DropshelfTest, AsksForADatabaseAndTouchesNothing) {
   ProgramFolder programs;
-  WriteFile(drops_.Child("text.dat"), "no database at all");
+  const std::string text = drops_.Child("not a database 提示.dat");
+  WriteFile(text, "no database at all");
   const std::vector<std::vector<std::string>> commandLines = {
-      {}, {drops_.Child("text.dat")}, {drops_.Child("missing.dat")}, {drops_.Child("")}};
+      {}, {text}, {drops_.Child("missing.dat")}, {drops_.Child("")}};
   for (const std::vector<std::string>& arguments : commandLines) {
     ExpectShown(programs.Drop(arguments), kDropPrompt);
     EXPECT_EQ(ListFolder(programs.path()),
@@ -80,6 +83,9 @@ TEST_F(DropshelfTest, RefusesAVersionThatWasHandledBefore) {
          programs.Released("20260202", february_);
          WriteDatabase(programs.Child("dat/20260101.dat"), january_);
        }},
+      {"listed but its archive gone", [&](const ProgramFolder& programs) {
+         WriteFile(programs.Child("versions.ini"), ListText("20260101\r\n"));
+       }},
   };
   for (const auto& c : cases) {
     ProgramFolder programs;
@@ -97,6 +103,37 @@ TEST_F(DropshelfTest, OlderReleasePatchesIntoTheListedNewerVersion) {
   EXPECT_EQ(ReadFile(programs.Child("dat/20260101.dat")), ReadFile(januaryFile_));
   EXPECT_EQ(ReadFile(programs.Child("versions.ini")), ListText("20260101\r\n"));
   ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+}
+
+// Versions are compared as unsigned 32-bit numbers: one of the year 300000 lies
+// above 2^31 and is written as the negative number of its 32-bit pattern.
+TEST_F(DropshelfTest, PatchesIntoTheFolderOfTheVersionThatIsLargerUnsigned) {
+  const std::vector<BuildRecord> distant = SampleRelease(16, 300000, 1, 1);  // version 3000000101
+  const std::string distantText = "-1294967195";
+  const std::string distantFile = WriteDatabase(drops_.Child("distant.dat"), distant);
+  const struct {
+    const char* name;
+    std::string listed;
+    const std::vector<BuildRecord>& listedRecords;
+    std::string dropped;
+    std::string droppedVersion;
+    const std::vector<BuildRecord>& older;
+    std::string patch;
+  } cases[] = {
+      {"the listed version above 2^31", distantText, distant, februaryFile_, "20260202", february_,
+       "20260202--1294967195.dif"},
+      {"the dropped version above 2^31", "20260101", january_, distantFile, distantText, january_,
+       "20260101--1294967195.dif"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder programs;
+    programs.Released(c.listed, c.listedRecords);
+    ExpectShown(programs.Drop({c.dropped}), kSuccessNotice);
+    EXPECT_EQ(ReadFile(programs.Child("versions.ini")), ListText(c.droppedVersion + "\r\n"));
+    ASSERT_EQ(ListFolder(programs.Child("web")), (std::vector<std::string>{distantText, "versions.txt"}));
+    ExpectPatch(programs.Child("web/" + distantText + "/" + c.patch), c.older, distant);
+  }
 }
 
 TEST_F(DropshelfTest, HandWrittenLinesNameTheirArchivesAsWritten) {

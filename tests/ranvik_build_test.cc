@@ -25,17 +25,17 @@ TEST(RanvikBuildTest, DumpGivesTheRowsBackAndBuildTheSameFile) {
   EXPECT_EQ(ReadFile(folder.Child("again.dat")), ReadFile(db));
 }
 
-TEST(RanvikBuildTest, ReadsQuotedFieldsCrLfAndAByteOrderMark) {
+TEST(RanvikBuildTest, ReadsQuotedFieldsEveryLineEndAndAByteOrderMark) {
   TempFolder folder;
   const std::string csv =
       "\xEF\xBB\xBF"
       "0.0.0.0,1.2.3.255,\"a \"\"b\"\", c\",\r\n"
-      "\r\n"
-      "1.2.4.0,1.2.4.0,\"two\nlines\",x\r\n";
+      "\r"
+      "1.2.4.0,255.255.254.255,\"two\nlines\",x\r";
   const std::string db = BuildRelease(folder, "a", csv, "2026-01-02");
   EXPECT_EQ(RanvikOk({"dump", db}),
             "0.0.0.0,1.2.3.255,\"a \"\"b\"\", c\",\n"
-            "1.2.4.0,1.2.4.0,\"two\nlines\",x\n");
+            "1.2.4.0,255.255.254.255,\"two\nlines\",x\n");
 }
 
 TEST(RanvikBuildTest, TextsAreStoredInGbkWithTheVersionRecordLast) {
@@ -53,44 +53,54 @@ TEST(RanvikBuildTest, TextsAreStoredInGbkWithTheVersionRecordLast) {
   EXPECT_STREQ(last->area, "20260203");
 }
 
-struct RefusedCase {
-  const char* name;
-  std::string csv;
-  const char* where;     // "line N:"
-  const char* fragment;  // part of the reason
-};
-
-TEST(RanvikBuildTest, RefusesBadRowsWithTheirLineAndWritesNothing) {
-  const std::string good = "0.0.0.0,0.255.255.255,a,b\n";
-  const RefusedCase cases[] = {
-      {"short address", good + "1.2.3,1.2.3.4,a,b\n", "line 2:", "\"1.2.3\" is no IPv4 address"},
-      {"octet above 255", good + "1.0.0.0,256.0.0.1,a,b\n", "line 2:", "is no IPv4 address"},
-      {"letters", "x.0.0.0,1.0.0.0,a,b\n", "line 1:", "is no IPv4 address"},
-      {"start above end", good + "2.0.0.0,1.0.0.0,a,b\n", "line 2:", "start IP lies above the end IP"},
-      {"out of order", "5.0.0.0,5.0.0.9,a,b\n3.0.0.0,3.0.0.9,a,b\n", "line 2:", "ascending order"},
-      {"overlap", good + "0.255.0.0,1.0.0.0,a,b\n", "line 2:", "overlaps"},
-      {"version range", good + "9.0.0.0,255.255.255.0,a,b\n", "line 2:", "version record"},
-      {"three fields", good + "\n1.0.0.0,1.0.0.1,a\n", "line 3:", "expected 4 fields"},
-      {"not in GBK", good + "1.0.0.0,1.0.0.1,\xF0\x9F\x98\x80,b\n", "line 2:", "GBK lacks"},
-      {"no UTF-8", good + "1.0.0.0,1.0.0.1,a,\xFF\n", "line 2:", "no UTF-8"},
-      {"NUL in a text", good + std::string("1.0.0.0,1.0.0.1,a\0b,c\n", 22), "line 2:", "NUL byte"},
-      {"quote not closed", good + "1.0.0.0,1.0.0.1,\"a\n\nb\n", "line 2:", "not closed"},
-      {"stray quote", good + "1.0.0.0,1.0.0.1,a\"b,c\n", "line 2:", "quote inside"},
-  };
+// The row cases themselves are release_csv_test's; this is what the program
+// makes of a refused row.
+TEST(RanvikBuildTest, RefusesABadRowWithItsLineAndWritesNothing) {
   TempFolder folder;
   const std::string out = folder.Child("out.dat");
   WriteFile(out, "earlier file");
-  for (const RefusedCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(folder.Child("bad.csv"), c.csv);
-    const ProgramOutcome outcome = Ranvik({"build", folder.Child("bad.csv"), out, "--date", "2026-12-20"});
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_NE(outcome.standardError.find(std::string("bad.csv: ") + c.where), std::string::npos)
-        << outcome.standardError;
-    EXPECT_NE(outcome.standardError.find(c.fragment), std::string::npos) << outcome.standardError;
-    EXPECT_EQ(ReadFile(out), "earlier file");
-    EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"bad.csv", "out.dat"}));
-  }
+  WriteFile(folder.Child("bad.csv"), "0.0.0.0,0.255.255.255,a,b\n1.2.3,1.2.3.4,a,b\n");
+  const ProgramOutcome outcome = Ranvik({"build", folder.Child("bad.csv"), out, "--date", "2026-12-20"});
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.standardError, "ranvik: " + folder.Child("bad.csv") +
+                                       ": line 2: the start IP \"1.2.3\" is no IPv4 address; nothing written\n");
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(ReadFile(out), "earlier file");
+  EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"bad.csv", "out.dat"}));
+}
+
+// A patch cannot carry a gap between ranges: the client takes an inserted
+// range's end from the next range's start.
+TEST(RanvikBuildTest, RefusesAGapNamingItsLineAndFillsItOnRequest) {
+  TempFolder folder;
+  const std::string csv =
+      "0.0.0.0,0.255.255.255,IANA保留地址,本地网络\n"
+      "1.0.0.0,1.0.3.255,中国,福建省电信\n"
+      "\n"
+      "1.0.8.0,1.0.8.255,美国,\"Level 3, Inc.\"\n";
+  WriteFile(folder.Child("gaps.csv"), csv);
+  const std::vector<std::string> build = {"build", folder.Child("gaps.csv"), folder.Child("gaps.dat"), "--date",
+                                          "2026-12-20"};
+  ExpectRanvikFails(build,
+                    "gaps.csv: line 4: a gap between the range of the row above and this one: "
+                    "1.0.4.0-1.0.7.255 lie in no range");
+  EXPECT_FALSE(FileExists(folder.Child("gaps.dat")));
+
+  // With the gap between the rows closed, the one below the version record is refused.
+  WriteFile(folder.Child("tail.csv"), "0.0.0.0,0.255.255.255,IANA保留地址,本地网络\n");
+  ExpectRanvikFails({"build", folder.Child("tail.csv"), folder.Child("tail.dat"), "--date", "2026-12-20"},
+                    "tail.csv: line 1: a gap between this range and the version record's range");
+  EXPECT_FALSE(FileExists(folder.Child("tail.dat")));
+
+  std::vector<std::string> filling = build;
+  filling.insert(filling.end(), {"--fill-gaps", "未知,\"无, 数据\""});
+  EXPECT_EQ(RanvikOk(filling).find(folder.Child("gaps.dat") + ": 6 records (the version record included)"), 0u);
+  EXPECT_EQ(RanvikOk({"dump", folder.Child("gaps.dat")}),
+            "0.0.0.0,0.255.255.255,IANA保留地址,本地网络\n"
+            "1.0.0.0,1.0.3.255,中国,福建省电信\n"
+            "1.0.4.0,1.0.7.255,未知,\"无, 数据\"\n"
+            "1.0.8.0,1.0.8.255,美国,\"Level 3, Inc.\"\n"
+            "1.0.9.0,255.255.254.255,未知,\"无, 数据\"\n");
 }
 
 TEST(RanvikBuildTest, RefusesTheRowWhoseRecordWouldPass16MiB) {
@@ -104,7 +114,7 @@ TEST(RanvikBuildTest, RefusesTheRowWhoseRecordWouldPass16MiB) {
   TempFolder folder;
   WriteFile(folder.Child("big.csv"), csv);
   const ProgramOutcome outcome =
-      Ranvik({"build", folder.Child("big.csv"), folder.Child("big.dat"), "--date", "2026-12-20"});
+      Ranvik({"build", folder.Child("big.csv"), folder.Child("big.dat"), "--date", "2026-12-20", "--fill-gaps", "x"});
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_NE(outcome.standardError.find("16 MiB"), std::string::npos) << outcome.standardError;
   EXPECT_FALSE(FileExists(folder.Child("big.dat")));
@@ -117,7 +127,7 @@ TEST(RanvikBuildTest, RefusesTheRowWhoseRecordWouldPass16MiB) {
   size_t end = 0;
   for (size_t i = 1; i < line; ++i) end = csv.find('\n', end) + 1;
   WriteFile(folder.Child("fits.csv"), csv.substr(0, end));
-  RanvikOk({"build", folder.Child("fits.csv"), folder.Child("fits.dat"), "--date", "2026-12-20"});
+  RanvikOk({"build", folder.Child("fits.csv"), folder.Child("fits.dat"), "--date", "2026-12-20", "--fill-gaps", "x"});
 }
 
 struct OptionCase {
@@ -135,6 +145,8 @@ TEST(RanvikBuildTest, RefusesBadOptionsAndMissingInput) {
       {{"--date", "2026-12-20", "--force"}, 2, "unknown option --force"},
       {{"--date"}, 2, "--date needs a value"},
       {{"--date", "2026-12-20", "extra"}, 2, "wrong number of arguments"},
+      {{"--date", "2026-12-20", "--fill-gaps", "a,b,c"}, 1, "--fill-gaps: expected COUNTRY[,AREA], found \"a,b,c\""},
+      {{"--date", "2026-12-20", "--fill-gaps", "\xF0\x9F\x98\x80"}, 1, "--fill-gaps: the country text"},
   };
   TempFolder folder;
   WriteFile(folder.Child("a.csv"), kOlderCsv);

@@ -12,14 +12,14 @@ std::string Arguments::Option(const std::string& name, const std::string& fallba
   return found == options.end() ? fallback : found->second;
 }
 
-int Fail(const std::string& message) {
+int ReportFailure(const std::string& message) {
   std::fprintf(stderr, "ranvik: %s\n", message.c_str());
   return kFailure;
 }
 
 bool WriteStandardOutput(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
-  Fail("cannot write to standard output");
+  ReportFailure("cannot write to standard output");
   return false;
 }
 

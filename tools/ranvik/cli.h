@@ -38,7 +38,7 @@ struct Command {
 };
 
 // Prints "ranvik: message" to standard error; returns kFailure.
-int Fail(const std::string& message);
+int ReportFailure(const std::string& message);
 
 // Writes to standard output; false (with the reason reported) when it fails.
 bool WriteStandardOutput(const std::string& text);

@@ -10,7 +10,7 @@ class CsvParser {
     if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
   }
 
-  bool Parse(std::vector<CsvRow>* rows, std::string* error) {
+  ranvik::Status Parse(std::vector<CsvRow>* rows) {
     rows->clear();
     while (at_ < text_.size()) {
       if (AtLineEnd()) {
@@ -18,55 +18,53 @@ class CsvParser {
         continue;
       }
       CsvRow row{line_, {}};
-      if (!ParseRow(&row, error)) return false;
+      RANVIK_RETURN_IF_ERROR(ParseRow(&row));
       rows->push_back(std::move(row));
     }
-    return true;
+    return ranvik::Status::OK();
   }
 
  private:
-  bool AtLineEnd() const {
-    return text_[at_] == '\n' || (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n');
-  }
+  bool AtLineEnd() const { return text_[at_] == '\n' || text_[at_] == '\r'; }
 
+  // Steps over LF, CR LF or CR.
   void SkipLineEnd() {
-    at_ += text_[at_] == '\r' ? 2 : 1;
+    if (text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ++at_;
+    ++at_;
     ++line_;
   }
 
-  bool ParseRow(CsvRow* row, std::string* error) {
+  ranvik::Status ParseRow(CsvRow* row) {
     for (;;) {
       std::string field;
-      if (!ParseField(&field, error)) return false;
+      RANVIK_RETURN_IF_ERROR(ParseField(&field));
       row->fields.push_back(std::move(field));
-      if (at_ == text_.size()) return true;
+      if (at_ == text_.size()) return ranvik::Status::OK();
       if (AtLineEnd()) {
         SkipLineEnd();
-        return true;
+        return ranvik::Status::OK();
       }
       ++at_;  // the comma
     }
   }
 
-  bool ParseField(std::string* field, std::string* error) {
-    if (at_ < text_.size() && text_[at_] == '"') return ParseQuoted(field, error);
+  ranvik::Status ParseField(std::string* field) {
+    if (at_ < text_.size() && text_[at_] == '"') return ParseQuoted(field);
     while (at_ < text_.size() && text_[at_] != ',' && !AtLineEnd()) {
-      if (text_[at_] == '"') return Fail(error, "a quote inside an unquoted field");
+      if (text_[at_] == '"') return Refused(line_, "a quote inside an unquoted field");
       field->push_back(text_[at_++]);
     }
-    return true;
+    return ranvik::Status::OK();
   }
 
-  bool ParseQuoted(std::string* field, std::string* error) {
-    const size_t startLine = line_;
+  ranvik::Status ParseQuoted(std::string* field) {
+    const size_t openLine = line_;
     ++at_;
     for (;;) {
-      if (at_ == text_.size()) {
-        line_ = startLine;
-        return Fail(error, "a quoted field that is not closed");
-      }
+      if (at_ == text_.size()) return Refused(openLine, "a quoted field that is not closed");
       const char c = text_[at_++];
-      if (c == '\n') ++line_;
+      // A CR LF inside the field counts once, at its LF.
+      if (c == '\n' || (c == '\r' && (at_ == text_.size() || text_[at_] != '\n'))) ++line_;
       if (c != '"') {
         field->push_back(c);
       } else if (at_ < text_.size() && text_[at_] == '"') {
@@ -76,13 +74,16 @@ class CsvParser {
         break;
       }
     }
-    if (at_ < text_.size() && text_[at_] != ',' && !AtLineEnd()) return Fail(error, "text after a closing quote");
-    return true;
+    if (at_ == text_.size() || text_[at_] == ',' || AtLineEnd()) return ranvik::Status::OK();
+    if (line_ == openLine) return Refused(line_, "text after a closing quote");
+    // Text right behind a quote on a later line most often means that the
+    // quote which opened the field was meant to be closed on its own line.
+    return Refused(openLine, "a quoted field that is not closed on this line: the quote that closes it, on line " +
+                                 std::to_string(line_) + ", has text behind it");
   }
 
-  bool Fail(std::string* error, const std::string& reason) const {
-    *error = "line " + std::to_string(line_) + ": " + reason;
-    return false;
+  static ranvik::Status Refused(size_t line, const std::string& reason) {
+    return ranvik::Status::Corruption("line " + std::to_string(line), reason);
   }
 
   const std::string& text_;
@@ -94,9 +95,7 @@ bool NeedsQuotes(const std::string& field) { return field.find_first_of(",\"\r\n
 
 }  // namespace
 
-bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* error) {
-  return CsvParser(text).Parse(rows, error);
-}
+ranvik::Status ParseCsv(const std::string& text, std::vector<CsvRow>* rows) { return CsvParser(text).Parse(rows); }
 
 void AppendCsvRow(const std::vector<std::string>& fields, std::string* out) {
   for (size_t i = 0; i < fields.size(); ++i) {

@@ -1,12 +1,14 @@
 // Comma-separated values as RFC 4180 has them: fields may be quoted with '"',
 // a quoted field may hold commas, line ends and doubled quotes. Lines end with
-// LF or CR LF; a UTF-8 byte order mark at the start is skipped.
+// LF, CR LF or a CR alone; a UTF-8 byte order mark at the start is skipped.
 #ifndef RANVIK_TOOLS_RANVIK_CSV_H_
 #define RANVIK_TOOLS_RANVIK_CSV_H_
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace ranvik_cli {
 
@@ -15,9 +17,10 @@ struct CsvRow {
   std::vector<std::string> fields;
 };
 
-// Splits the whole text into rows; empty lines give no row. False, with
-// "line N: reason", for a quote that is not closed or a stray quote.
-bool ParseCsv(const std::string& text, std::vector<CsvRow>* rows, std::string* error);
+// Splits the whole text into rows; empty lines give no row. A quote that is
+// not closed or a stray quote is a Corruption "line N: reason", N being the
+// line where the field at fault opens.
+ranvik::Status ParseCsv(const std::string& text, std::vector<CsvRow>* rows);
 
 // Appends one row, ended by LF, quoting the fields that need it.
 void AppendCsvRow(const std::vector<std::string>& fields, std::string* out);

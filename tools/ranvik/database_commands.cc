@@ -45,11 +45,11 @@ int RunInfo(const Arguments& arguments) {
 int RunLookup(const Arguments& arguments) {
   std::string error;
   const auto reader = OpenDatabase(arguments.positional[0], &error);
-  if (reader == nullptr) return Fail(error);
+  if (reader == nullptr) return ReportFailure(error);
   std::string text;
   for (size_t i = 1; i < arguments.positional.size(); ++i) {
     const std::string& address = arguments.positional[i];
-    if (!IsDottedIPv4(address)) return Fail("\"" + address + "\" is no IPv4 address");
+    if (!IsDottedIPv4(address)) return ReportFailure("\"" + address + "\" is no IPv4 address");
     text += address + "\t" + RecordLine(*reader->Locate(address.c_str())) + "\n";
   }
   return WriteStandardOutput(text) ? 0 : kFailure;
@@ -58,12 +58,12 @@ int RunLookup(const Arguments& arguments) {
 int RunDump(const Arguments& arguments) {
   std::string error;
   const auto reader = OpenDatabase(arguments.positional[0], &error);
-  if (reader == nullptr) return Fail(error);
+  if (reader == nullptr) return ReportFailure(error);
   std::string csv;
   const uint32_t count = reader->GetInfo().recordCount;
   for (uint32_t k = 1; k < count; ++k) {
-    if (!AppendRecordRow(*reader->GetRecord(k), &csv, &error))
-      return Fail("record " + std::to_string(k) + ": " + error);
+    const ranvik::Status row = AppendRecordRow(*reader->GetRecord(k), &csv);
+    if (!row.ok()) return ReportFailure(row.Within("record " + std::to_string(k)).message());
   }
   return WriteStandardOutput(csv) ? 0 : kFailure;
 }

@@ -64,15 +64,15 @@ int RunPatchApply(const Arguments& arguments) {
   ranvik::PatchHeader header;
   std::vector<ranvik::BuildRecord> records;
   std::string error;
-  if (!PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) return Fail(error);
+  if (!PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) return ReportFailure(error);
   const uint32_t version = ranvik::VersionFromDateText(records.back().area.c_str());
   if (version != header.newerVersion) {
-    return Fail(patchPath + ": the patched last record gives version " + std::to_string(version) + ", not " +
+    return ReportFailure(patchPath + ": the patched last record gives version " + std::to_string(version) + ", not " +
                 std::to_string(header.newerVersion) + ": the patch does not reach the newer version record");
   }
   std::string file;
   if (!ranvik::BuildDatabase(records, &file, &error) || !WriteOutputFile(outPath, file.data(), file.size(), &error)) {
-    return Fail(outPath + ": " + error);
+    return ReportFailure(outPath + ": " + error);
   }
   return WriteStandardOutput(outPath + ": version " + std::to_string(version) + ", " + std::to_string(records.size()) +
                              " records\n")
@@ -88,19 +88,19 @@ int RunPatchVerify(const Arguments& arguments) {
   std::string error;
   const auto newer = OpenDatabase(newPath, &error);
   if (newer == nullptr || !PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) {
-    return Fail(error);
+    return ReportFailure(error);
   }
   const ranvik::DatabaseInfo& info = newer->GetInfo();
   if (!IsRelease(info, header.newerVersion, header.newerRecordCount, patchPath + " leads to", newPath, &error)) {
-    return Fail(error);
+    return ReportFailure(error);
   }
   if (records.size() > info.recordCount) {
-    return Fail("the patch gives " + std::to_string(records.size()) + " records, more than NEW's " +
+    return ReportFailure("the patch gives " + std::to_string(records.size()) + " records, more than NEW's " +
                 std::to_string(info.recordCount));
   }
   for (uint32_t k = 1; k <= records.size(); ++k) {
     const std::string difference = Difference(records[k - 1], *newer->GetRecord(k));
-    if (!difference.empty()) return Fail("record " + std::to_string(k) + ": " + difference);
+    if (!difference.empty()) return ReportFailure("record " + std::to_string(k) + ": " + difference);
   }
   std::string text = "ok: the patch gives records 1 to " + std::to_string(records.size()) + " of NEW's " +
                      std::to_string(info.recordCount);

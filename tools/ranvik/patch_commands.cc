@@ -29,7 +29,7 @@ bool LoadChanges(const std::string& path, ranvik::Patch* patch, std::string* fil
                  std::vector<ranvik::PatchChange>* changes) {
   std::string error;
   if (LoadPatch(path, patch, fileBytes, &error) && ranvik::ListChanges(*patch, changes, &error)) return true;
-  Fail(error);
+  ReportFailure(error);
   return false;
 }
 
@@ -98,7 +98,7 @@ int RunPatchPayload(const Arguments& arguments) {
   std::string error;
   if (!LoadPatch(arguments.positional[0], &patch, &fileBytes, &error) ||
       !WriteOutputFile(arguments.positional[1], patch.payload.data(), patch.payload.size(), &error)) {
-    return Fail(error);
+    return ReportFailure(error);
   }
   return 0;
 }
