@@ -22,7 +22,9 @@ TEST(DatabaseBuilderTest, DateTexts) {
 
 TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
   std::mt19937 random(7);
-  const char* const kTexts[] = {"", "a", "\xD6\xD0\xB9\xFA", "\x01lead", "\x02lead", "CZ88.NET"};
+  // GBK texts among them: 中国 and 本地网络.
+  const char* const kTexts[] = {"",         "a",         "\xD6\xD0\xB9\xFA",
+                                "\x01lead", "\x02lead", "\xB1\xBE\xB5\xD8\xCD\xF8\xC2\xE7"};
   std::vector<BuildRecord> records;
   uint32_t start = 0;
   for (int i = 0; i < 2000; ++i) {

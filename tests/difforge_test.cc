@@ -29,6 +29,7 @@ using Records = std::vector<BuildRecord>;
 const char kBeijing[] = "\xB1\xB1\xBE\xA9";  // GBK
 const char kTelecom[] = "\xB5\xE7\xD0\xC5";
 const char kShanghai[] = "\xC9\xCF\xBA\xA3";
+const char kLocalNetwork[] = "\xB1\xBE\xB5\xD8\xCD\xF8\xC2\xE7";
 
 // Runs Difforge in `folder`; it must print nothing and end with status 0.
 void RunDifforge(const TempFolder& folder, const std::vector<std::string>& arguments) {
@@ -216,7 +217,7 @@ TEST(DifforgeTest, PatchLeadsFromOlderToNewer) {
 }
 
 TEST(DifforgeTest, PatchLeadsFromOlderToNewerForRandomChanges) {
-  const char* const texts[] = {kBeijing, kTelecom, kShanghai, "", "CZ88.NET"};
+  const char* const texts[] = {kBeijing, kTelecom, kShanghai, "", kLocalNetwork};
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
     const Records older = SampleRelease(2000, 2024, 1, 1);

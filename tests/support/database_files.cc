@@ -24,7 +24,8 @@ std::u16string Wide(const std::string& path) { return platform::Utf16FromUtf8(pa
 
 std::vector<BuildRecord> SampleRelease(uint32_t count, int year, int month, int day, ranvik::DateForm form) {
   static const char* const kCountries[] = {"\xD6\xD0\xB9\xFA", "\xC3\xC0\xB9\xFA", "\xC8\xD5\xB1\xBE", "Local"};
-  static const char* const kAreas[] = {"\xB5\xE7\xD0\xC5", "\xC1\xAA\xCD\xA8", "", "CZ88.NET"};
+  // GBK: 电信, 联通, the empty text, 本地网络.
+  static const char* const kAreas[] = {"\xB5\xE7\xD0\xC5", "\xC1\xAA\xCD\xA8", "", "\xB1\xBE\xB5\xD8\xCD\xF8\xC2\xE7"};
   std::vector<BuildRecord> records;
   const uint32_t step = 0xFFFFFFFFu / count;
   for (uint32_t i = 0; i + 1 < count; ++i) {
