@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "database/database_format.h"
 #include "database/ranvik_reader.h"
 #include "tests/support/database_files.h"
 #include "tests/support/temp_folder.h"
@@ -14,11 +15,6 @@ namespace {
 using ranvik::BuildDatabase;
 using ranvik::DateForm;
 using ranvik::DateText;
-
-TEST(DatabaseBuilderTest, DateTexts) {
-  EXPECT_EQ(DateText(2026, 12, 20, DateForm::kWritten), "2026\xC4\xEA" "12\xD4\xC2" "20\xC8\xD5");
-  EXPECT_EQ(DateText(2026, 1, 2, DateForm::kCompact), "20260102");
-}
 
 TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
   std::mt19937 random(7);
@@ -51,16 +47,19 @@ TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
 }
 
 TEST(DatabaseBuilderTest, RefusesWhatTheFormatCannotHold) {
-  std::string file;
-  std::string error;
-  EXPECT_FALSE(BuildDatabase({}, &file, &error));
-  EXPECT_FALSE(error.empty());
+  std::string file = "earlier bytes";
+  const ranvik::Status none = BuildDatabase({}, &file);
+  EXPECT_TRUE(none.IsInvalidArgument()) << none.message();
+  EXPECT_TRUE(file.empty());
 
   // Distinct long texts push the records past the 24-bit offsets.
   std::vector<BuildRecord> records;
   for (uint32_t i = 0; i < 20; ++i) records.push_back({i, i, std::string(1 << 20, static_cast<char>('a' + i)), ""});
-  EXPECT_FALSE(BuildDatabase(records, &file, &error));
-  EXPECT_NE(error.find("16 MiB"), std::string::npos) << error;
+  size_t failed = records.size();
+  const ranvik::Status tooLarge = BuildDatabase(records, &file, &failed);
+  EXPECT_TRUE(tooLarge.IsTooLarge()) << tooLarge.message();
+  ASSERT_LT(failed, records.size());
+  EXPECT_EQ(tooLarge.message(), "record " + std::to_string(failed + 1) + " lies beyond the first 16 MiB of the file");
   EXPECT_TRUE(file.empty());
 }
 

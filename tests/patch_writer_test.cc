@@ -7,6 +7,7 @@
 
 #include "generator/crc32.h"
 #include "generator/decode_stream.h"
+#include "generator/patch_format.h"
 #include "platform/platform.h"
 #include "tests/support/database_files.h"
 #include "tests/support/patch_fixtures.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/database_format.h"
 #include "database/little_endian.h"
 #include "platform/utf.h"
 #include "tests/support/temp_folder.h"
@@ -10,8 +11,8 @@ namespace ranvik_test {
 
 std::string BuildBytes(const std::vector<BuildRecord>& records) {
   std::string bytes;
-  std::string error;
-  EXPECT_TRUE(ranvik::BuildDatabase(records, &bytes, &error)) << error;
+  const ranvik::Status built = ranvik::BuildDatabase(records, &bytes);
+  EXPECT_TRUE(built.ok()) << built.message();
   return bytes;
 }
 
@@ -48,7 +49,9 @@ void SetLE24(std::string* bytes, size_t offset, uint32_t value) {
   ranvik::StoreLE24(reinterpret_cast<uint8_t*>(&(*bytes)[offset]), value);
 }
 
-uint32_t EntryOffset(const std::string& bytes, uint32_t k) { return GetLE32(bytes, 0) + (k - 1) * 7; }
+uint32_t EntryOffset(const std::string& bytes, uint32_t k) {
+  return GetLE32(bytes, 0) + (k - 1) * ranvik::kIndexEntrySize;
+}
 
 uint32_t RecordOffset(const std::string& bytes, uint32_t k) {
   return ranvik::LoadLE24(reinterpret_cast<const uint8_t*>(bytes.data()) + EntryOffset(bytes, k) + 4);

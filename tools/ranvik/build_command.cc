@@ -32,11 +32,12 @@ int RunBuild(const Arguments& arguments) {
 
   std::string file;
   size_t failed = records.size();  // stays so when the failure is not about one record
-  if (!ranvik::BuildDatabase(records, &file, &error, &failed)) {
+  const ranvik::Status built = ranvik::BuildDatabase(records, &file, &failed);
+  if (!built.ok()) {
     const std::string where = failed < lines.size()     ? "line " + std::to_string(lines[failed]) + ": "
                               : failed < records.size() ? "the version record: "
                                                         : "";
-    return Fail(csvPath + ": " + where + error + "; nothing written");
+    return Fail(csvPath + ": " + where + built.message() + "; nothing written");
   }
   if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return Fail(error);
   return WriteStandardOutput(outPath + ": " + std::to_string(records.size()) +

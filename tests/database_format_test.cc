@@ -1,13 +1,19 @@
-#include "database/release_date.h"
+#include "database/database_format.h"
 
 #include <gtest/gtest.h>
 
-#include "database/database_builder.h"
+#include <string>
 
 namespace ranvik {
 namespace {
 
-TEST(ReleaseDateTest, ReadsBothFormsWithScanRules) {
+TEST(DatabaseFormatTest, DateTexts) {
+  EXPECT_EQ(DateText(2026, 12, 20, DateForm::kWritten), "2026\xC4\xEA" "12\xD4\xC2" "20\xC8\xD5");
+  EXPECT_EQ(DateText(2026, 1, 2, DateForm::kWritten), "2026\xC4\xEA" "1\xD4\xC2" "2\xC8\xD5");
+  EXPECT_EQ(DateText(2026, 1, 2, DateForm::kCompact), "20260102");
+}
+
+TEST(DatabaseFormatTest, ReadsBothDateFormsWithScanRules) {
   const struct {
     std::string text;
     uint32_t version;
