@@ -55,11 +55,15 @@ bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::v
       CompressPatchPayload(stream.get(), &streamLength, payload.data(), payload.size(), properties, &propertiesLength);
   if (status != SZ_OK || propertiesLength != kPatchPropertiesSize) return false;
 
-  if (!StreamYields(properties, stream.get(), streamLength, payload)) return false;
-
   const std::u16string name = NamesOfPatch(older.GetInfo().version, newer.GetInfo().version).file;
+  return WriteVerifiedPatch(name, header, properties, stream.get(), streamLength, payload);
+}
+
+bool WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const uint8_t* properties,
+                        const uint8_t* stream, size_t streamLength, const std::vector<uint8_t>& payload) {
+  if (!StreamYields(properties, stream, streamLength, payload)) return false;
   return platform::WriteFileAtomically(
-      name, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream.get(), streamLength}});
+      path, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream, streamLength}});
 }
 
 }  // namespace ranvik
