@@ -66,6 +66,11 @@ std::string DateText(int year, int month, int day, DateForm form) {
   return text;
 }
 
+std::string DateTextOfVersion(uint32_t version, DateForm form) {
+  return DateText(static_cast<int>(version / 10000), static_cast<int>(version / 100 % 100),
+                  static_cast<int>(version % 100), form);
+}
+
 uint32_t VersionFromDateText(const char* areaText) {
   uint32_t date[3];
   if (!ScanDate(areaText, kWrittenForm, date) && !ScanDate(areaText, kCompactForm, date)) return 0;

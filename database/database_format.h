@@ -42,6 +42,10 @@ enum class DateForm {
 // (GBK) or "20261220".
 std::string DateText(int year, int month, int day, DateForm form);
 
+// The date text whose date gives `version`: year version / 10000, month
+// version / 100 % 100 and day version % 100.
+std::string DateTextOfVersion(uint32_t version, DateForm form);
+
 // The version number that an area text's date gives: year * 10000 +
 // month * 100 + day, modulo 2^32. The written form is tried first, then the
 // compact one, each with the scanning rules of sscanf: white space before each

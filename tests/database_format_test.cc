@@ -13,6 +13,17 @@ TEST(DatabaseFormatTest, DateTexts) {
   EXPECT_EQ(DateText(2026, 1, 2, DateForm::kCompact), "20260102");
 }
 
+// A version's date text reads back as the version, in either form.
+TEST(DatabaseFormatTest, DateTextOfAVersionGivesTheVersion) {
+  for (const uint32_t version : {20261220u, 20260102u, 10101u, 99991231u}) {
+    for (const DateForm form : {DateForm::kWritten, DateForm::kCompact}) {
+      const std::string text = DateTextOfVersion(version, form);
+      EXPECT_EQ(VersionFromDateText(text.c_str()), version) << text;
+    }
+  }
+  EXPECT_EQ(DateTextOfVersion(20260102, DateForm::kWritten), DateText(2026, 1, 2, DateForm::kWritten));
+}
+
 TEST(DatabaseFormatTest, ReadsBothDateFormsWithScanRules) {
   const struct {
     std::string text;
