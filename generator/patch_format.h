@@ -54,8 +54,10 @@ void StorePatchHeader(const PatchHeader& header, uint8_t* out);
 PatchHeader LoadPatchHeader(const uint8_t* in);
 
 // ---- Change records: five unsigned 32-bit little-endian fields in the order
-// of the struct. Index counts in the older database's record numbers (see
-// diff_records.h for what each kind says).
+// of the struct. Index counts in the older database's record numbers: an
+// Insert's new record stands after older record `index` (0: before record 1),
+// a Delete removes older record `index`, a Modify gives it new texts. Fields
+// that a kind does not use are 0.
 
 enum ChangeKind : uint32_t { kInsert = 0, kDelete = 1, kModify = 2 };
 

@@ -1,5 +1,5 @@
 // Two arbitrary byte strings as two databases: the difference walk, its pools
-// and the payload, which the patch reader must apply to the older records.
+// and the payload, which the client must apply to the older records.
 // The result must be the newer list up to a matching pair, then the older
 // records after that pair. Compression is left out so that a run is fast.
 //
