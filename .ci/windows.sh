@@ -109,7 +109,7 @@ check message_box_closes_with_ok
 release_csv() {
   awk -v shift="$1" 'BEGIN {
     split("北京,上海,广州,Local,美国", countries, ",")
-    split("电信,联通,,CZ88.NET", areas, ",")
+    split("电信,联通,,本地网络", areas, ",")
     for (i = 0; i < 4000; i++) {
       c = i % 5 + 1; a = int(i / 5) % 4 + 1
       if (shift > 0 && i % shift == 0) { c = c % 5 + 1; a = a % 4 + 1 }

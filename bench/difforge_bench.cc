@@ -22,11 +22,10 @@
 
 #include "database/database_builder.h"
 #include "database/ranvik_reader.h"
-#include "generator/change_record.h"
 #include "generator/compress_payload.h"
-#include "generator/patch_header.h"
 #include "generator/decode_stream.h"
 #include "generator/diff_records.h"
+#include "generator/patch_format.h"
 
 namespace {
 
@@ -101,9 +100,9 @@ std::vector<BuildRecord> NewerRelease(const std::vector<BuildRecord>& older) {
 
 void WriteRelease(const std::string& path, const std::vector<BuildRecord>& records) {
   std::string bytes;
-  std::string error;
-  if (!ranvik::BuildDatabase(records, &bytes, &error)) {
-    std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.c_str());
+  const ranvik::Status built = ranvik::BuildDatabase(records, &bytes);
+  if (!built.ok()) {
+    std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), built.message().c_str());
     std::exit(1);
   }
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -171,11 +170,8 @@ const WalkOutput& OneWalk() {
 
 std::vector<uint8_t> Payload() {
   const WalkOutput& walk = OneWalk();
-  std::vector<uint8_t> payload = walk.recordArea;
-  for (const ranvik::PoolBytes pool : {walk.countryPool.GetBytes(), walk.areaPool.GetBytes()}) {
-    payload.insert(payload.end(), pool.data, pool.data + pool.size);
-  }
-  return payload;
+  std::vector<uint8_t> recordArea = walk.recordArea;
+  return ranvik::AssemblePayload(&recordArea, walk.countryPool.GetBytes(), walk.areaPool.GetBytes());
 }
 
 void BM_WalkWithPools(benchmark::State& state) {

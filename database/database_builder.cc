@@ -1,23 +1,18 @@
 #include "database/database_builder.h"
 
-#include <cstdio>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
+#include "database/database_format.h"
 #include "database/little_endian.h"
 
 namespace ranvik {
 namespace {
 
-constexpr uint32_t kOffsetLimit = 1u << 24;  // records and texts are reached by 24-bit offsets
-constexpr char kFullRedirect = 0x01;
-constexpr char kTextRedirect = 0x02;
-constexpr size_t kHeaderSize = 8;
-
 class Layout {
  public:
-  explicit Layout(std::string* file) : file_(file) { file_->assign(kHeaderSize, '\0'); }
+  explicit Layout(std::string* file) : file_(file) { file_->assign(kDatabaseHeaderSize, '\0'); }
 
   bool Add(const BuildRecord& record, uint32_t* offset) {
     const auto key = std::make_pair(record.country, record.area);
@@ -25,8 +20,7 @@ class Layout {
     if (known != locations_.end()) {
       *offset = Position();
       AppendLE(file_, record.endIP, 4);
-      file_->push_back(kFullRedirect);
-      AppendLE(file_, known->second, 3);
+      AppendRedirect(kFullRedirect, known->second);
       return Fits();
     }
     // Texts that cannot stand inline are stored apart, in front of the record.
@@ -45,7 +39,14 @@ class Layout {
 
  private:
   static bool StartsWithMarker(const std::string& text, bool country) {
-    return !text.empty() && (text[0] == kTextRedirect || (country && text[0] == kFullRedirect));
+    if (text.empty()) return false;
+    const uint8_t first = static_cast<uint8_t>(text[0]);
+    return first == kTextRedirect || (country && first == kFullRedirect);
+  }
+
+  void AppendRedirect(uint8_t marker, uint32_t target) {
+    file_->push_back(static_cast<char>(marker));
+    AppendLE(file_, target, 3);
   }
 
   void StoreApart(const std::string& text) {
@@ -59,8 +60,7 @@ class Layout {
   void AddField(const std::string& text) {
     const auto known = texts_.find(text);
     if (known != texts_.end()) {
-      file_->push_back(kTextRedirect);
-      AppendLE(file_, known->second, 3);
+      AppendRedirect(kTextRedirect, known->second);
       return;
     }
     texts_.emplace(text, Position());
@@ -75,41 +75,26 @@ class Layout {
 
 }  // namespace
 
-std::string DateText(int year, int month, int day, DateForm form) {
-  char text[64];
-  if (form == DateForm::kWritten) {
-    std::snprintf(text, sizeof text, "%d\xC4\xEA%d\xD4\xC2%d\xC8\xD5", year, month, day);
-  } else {
-    std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
-  }
-  return text;
-}
-
-bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, std::string* error,
-                   size_t* failedRecord) {
-  if (records.empty()) {
-    *error = "a database needs at least one record";
-    return false;
-  }
+Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, size_t* failedRecord) {
+  file->clear();
+  if (records.empty()) return Status::InvalidArgument("", "a database needs at least one record");
   std::vector<uint32_t> offsets;
   offsets.reserve(records.size());
   Layout layout(file);
   for (size_t i = 0; i < records.size(); ++i) {
     uint32_t offset;
     if (!layout.Add(records[i], &offset)) {
-      *error = "record " + std::to_string(i + 1) + " lies beyond the first 16 MiB of the file";
       if (failedRecord != nullptr) *failedRecord = i;
       file->clear();
-      return false;
+      return Status::TooLarge("", "record " + std::to_string(i + 1) + " lies beyond the first 16 MiB of the file");
     }
     offsets.push_back(offset);
   }
   const uint64_t first = file->size();
-  const uint64_t last = first + (records.size() - 1) * 7;
-  if (last + 7 > UINT32_MAX) {
-    *error = "the file would reach 4 GiB";
+  const uint64_t last = first + (records.size() - 1) * kIndexEntrySize;
+  if (last + kIndexEntrySize > UINT32_MAX) {
     file->clear();
-    return false;
+    return Status::TooLarge("", "the file would reach 4 GiB");
   }
   for (size_t i = 0; i < records.size(); ++i) {
     AppendLE(file, records[i].startIP, 4);
@@ -117,7 +102,7 @@ bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, s
   }
   StoreLE32(reinterpret_cast<uint8_t*>(&(*file)[0]), static_cast<uint32_t>(first));
   StoreLE32(reinterpret_cast<uint8_t*>(&(*file)[4]), static_cast<uint32_t>(last));
-  return true;
+  return Status::OK();
 }
 
 }  // namespace ranvik

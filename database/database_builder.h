@@ -6,6 +6,7 @@
 // Texts that may not stand inline where they would (a country text starting
 // with byte 0x01 or 0x02, an area text starting with 0x02) are stored apart
 // and redirected to. The builder does not check the order of the records.
+// Plain functions over values; safe from any thread.
 #ifndef RANVIK_DATABASE_DATABASE_BUILDER_H_
 #define RANVIK_DATABASE_DATABASE_BUILDER_H_
 
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace ranvik {
 
@@ -30,17 +33,11 @@ struct BuildRecord {
 // are stored apart.
 constexpr size_t kMaxRecordTextBytes = (size_t{1} << 24) - 8 - 4 - 2 - 2 * 4;
 
-enum class DateForm { kWritten, kCompact };
-
-// The date text that a version record's area begins with: "2026年12月20日"
-// (GBK) or "20261220".
-std::string DateText(int year, int month, int day, DateForm form);
-
-// Builds the whole file into *file. False, with a reason, when there is no
-// record or when a record or text would start beyond the first 16 MiB; then
-// *failedRecord, when given, is the position in `records` of that record.
-bool BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, std::string* error,
-                   size_t* failedRecord = nullptr);
+// Builds the whole file into *file. Fails, leaving *file empty, when there is
+// no record (InvalidArgument), when a record or text would start beyond the
+// first 16 MiB (TooLarge; then *failedRecord, when given, is the position in
+// `records` of that record) or when the file would reach 4 GiB (TooLarge).
+Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, size_t* failedRecord = nullptr);
 
 }  // namespace ranvik
 

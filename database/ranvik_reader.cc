@@ -2,17 +2,14 @@
 
 #include <cstring>
 
+#include "database/database_format.h"
 #include "database/little_endian.h"
 #include "database/parse_ipv4.h"
-#include "database/release_date.h"
 #include "platform/platform.h"
 
 namespace ranvik {
 namespace {
 
-constexpr uint32_t kEntrySize = 7;
-constexpr uint8_t kFullRedirect = 0x01;
-constexpr uint8_t kTextRedirect = 0x02;
 const char kEmptyText[1] = "";
 
 }  // namespace
@@ -27,7 +24,7 @@ RanvikReader::RanvikReader(const char16_t* path)
   platform::FileHandle file;
   if (!platform::OpenForSharedRead(path, &file)) return;
   const uint32_t size = platform::FileSize32(file);
-  if (size <= 8) {
+  if (size <= kDatabaseHeaderSize) {
     platform::CloseFile(file);
     return;
   }
@@ -39,7 +36,7 @@ RanvikReader::RanvikReader(const char16_t* path)
   const uint32_t first = LoadLE32(view.data);
   const uint32_t last = LoadLE32(view.data + 4);
   const uint32_t indexLength = last - first;
-  if (indexLength % kEntrySize != 0 || size - last != kEntrySize) {
+  if (indexLength % kIndexEntrySize != 0 || size - last != kIndexEntrySize) {
     platform::UnmapView(view);
     return;
   }
@@ -48,7 +45,7 @@ RanvikReader::RanvikReader(const char16_t* path)
   // Texts and index entries are full of zero bytes, so this stops after a few.
   textLimit_ = viewSize_;
   while (textLimit_ > 0 && view_[textLimit_ - 1] != 0) --textLimit_;
-  info_.recordCount = indexLength / kEntrySize + 1;
+  info_.recordCount = indexLength / kIndexEntrySize + 1;
   valid_ = true;  // set before the version record is read through GetRecord
   info_.version = VersionFromDateText(GetRecord(info_.recordCount)->area);
 }
@@ -71,12 +68,12 @@ bool RanvikReader::Holds(uint64_t offset, uint64_t length) const {
 
 uint32_t RanvikReader::EntryOffset(uint32_t entry) const {
   // File offsets are 32-bit, so the entry's position wraps modulo 2^32.
-  return LoadLE32(view_) + entry * kEntrySize;
+  return LoadLE32(view_) + entry * kIndexEntrySize;
 }
 
 const uint8_t* RanvikReader::IndexEntry(uint32_t entry) const {
   const uint32_t offset = EntryOffset(entry);
-  return Holds(offset, kEntrySize) ? view_ + offset : nullptr;
+  return Holds(offset, kIndexEntrySize) ? view_ + offset : nullptr;
 }
 
 void RanvikReader::PrefetchEntry(uint32_t entry) const {
@@ -106,7 +103,7 @@ const LocateResult* RanvikReader::GetRecord(uint32_t recordNumber) {
   if (view_[country] == kTextRedirect) {
     if (!Holds(country + 1, 3)) return Fallback();
     countryText = TextAt(LoadLE24(view_ + country + 1));
-    area = country + 4;
+    area = country + kRedirectSize;
   } else {
     countryText = TextAt(country);
     // A country text without its NUL leaves no area field: the area is empty too.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "generator/change_record.h"
+#include "generator/patch_format.h"
 
 namespace ranvik {
 namespace {

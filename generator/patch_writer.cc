@@ -1,16 +1,14 @@
 #include "generator/patch_writer.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cassert>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <string>
 
+#include "database/release_names.h"
 #include "generator/compress_payload.h"
 #include "generator/decode_stream.h"
-#include "generator/patch_header.h"
-#include "generator/patch_payload.h"
+#include "generator/patch_format.h"
 #include "platform/platform.h"
 
 namespace ranvik {
@@ -34,18 +32,14 @@ bool StreamYields(const uint8_t* properties, const uint8_t* stream, size_t strea
          decodedLength == payload.size() && std::equal(payload.begin(), payload.end(), decoded.get());
 }
 
-std::u16string PatchFileName(uint32_t olderVersion, uint32_t newerVersion) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%d-%d.dif", static_cast<int>(olderVersion), static_cast<int>(newerVersion));
-  return std::u16string(name, name + std::strlen(name));
-}
-
 }  // namespace
 
 bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
                     StringPool* countryPool, StringPool* areaPool) {
+  // The name orders the two versions itself; the header must agree with it.
+  assert(older.GetInfo().version <= newer.GetInfo().version && "the older reader comes first");
   const size_t recordAreaSize = recordArea->size();
-  const std::vector<uint8_t> payload = AssemblePayload(recordArea, *countryPool, *areaPool);
+  const std::vector<uint8_t> payload = AssemblePayload(recordArea, countryPool->GetBytes(), areaPool->GetBytes());
   uint8_t header[kPatchHeaderSize];
   StorePatchHeader(MakePatchHeader(older.GetInfo(), newer.GetInfo(), recordAreaSize, countryPool->GetBytes().size,
                                    areaPool->GetBytes().size),
@@ -60,11 +54,16 @@ bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::v
   const int status =
       CompressPatchPayload(stream.get(), &streamLength, payload.data(), payload.size(), properties, &propertiesLength);
   if (status != SZ_OK || propertiesLength != kPatchPropertiesSize) return false;
-  if (!StreamYields(properties, stream.get(), streamLength, payload)) return false;
 
-  const std::u16string name = PatchFileName(older.GetInfo().version, newer.GetInfo().version);
+  const std::u16string name = NamesOfPatch(older.GetInfo().version, newer.GetInfo().version).file;
+  return WriteVerifiedPatch(name, header, properties, stream.get(), streamLength, payload);
+}
+
+bool WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const uint8_t* properties,
+                        const uint8_t* stream, size_t streamLength, const std::vector<uint8_t>& payload) {
+  if (!StreamYields(properties, stream, streamLength, payload)) return false;
   return platform::WriteFileAtomically(
-      name, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream.get(), streamLength}});
+      path, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream, streamLength}});
 }
 
 }  // namespace ranvik

@@ -8,7 +8,9 @@
 #ifndef RANVIK_GENERATOR_PATCH_WRITER_H_
 #define RANVIK_GENERATOR_PATCH_WRITER_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "database/ranvik_reader.h"
@@ -20,6 +22,14 @@ namespace ranvik {
 // (it is left empty); the pools are only read.
 bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
                     StringPool* countryPool, StringPool* areaPool);
+
+// The last step of WritePatchFile, on its own so that a stream from elsewhere
+// can be handed to it: writes the file at `path` from the header's 36 bytes,
+// the 5 property bytes and the stream, but only when the stream, decoded with
+// those properties, is one whole stream that yields exactly `payload`. False,
+// with no file written, when it is not or when the write fails.
+bool WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const uint8_t* properties,
+                        const uint8_t* stream, size_t streamLength, const std::vector<uint8_t>& payload);
 
 }  // namespace ranvik
 

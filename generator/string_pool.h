@@ -15,12 +15,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ranvik {
+#include "generator/patch_format.h"
 
-struct PoolBytes {
-  const uint8_t* data;
-  size_t size;
-};
+namespace ranvik {
 
 class StringPool {
  public:

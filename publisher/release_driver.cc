@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "database/ranvik_reader.h"
+#include "database/release_names.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "publisher/file_backup.h"
@@ -74,9 +75,8 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
   for (int32_t k = 0; k < listed.GetCount(); ++k) {
     const char16_t* line = listed.GetItem(k);
     const uint32_t value = static_cast<uint32_t>(LineValue(line));
-    const uint32_t patchVersion = value > version ? value : version;
     const std::u16string patchFolder =
-        paths.webFolder + platform::kPathSeparator + DecimalText(static_cast<int32_t>(patchVersion));
+        paths.webFolder + platform::kPathSeparator + NamesOfPatch(value, version).folder;
     if (!platform::CreateFolder(patchFolder)) {
       ReportFailure("cannot create", patchFolder);
       allStarted = false;
@@ -117,8 +117,8 @@ int RunRelease(const std::vector<std::u16string>& arguments, const std::u16strin
   }
   const SplitList listed = ParseVersionList(list.bytes);
   const uint32_t version = reader.GetInfo().version;
-  const std::u16string versionText = DecimalText(static_cast<int32_t>(version));
-  const std::u16string archive = paths.datFolder + platform::kPathSeparator + versionText + u".dat";
+  const std::u16string versionText = VersionName(version);
+  const std::u16string archive = paths.datFolder + platform::kPathSeparator + ArchiveName(version);
   if (ListsVersion(listed, version) || !platform::CopyFileNoReplace(arguments[1], archive)) {
     return Show(kDuplicateNotice);
   }

@@ -43,11 +43,6 @@ bool ListsVersion(const SplitList& list, uint32_t version) {
   return false;
 }
 
-std::u16string DecimalText(int32_t number) {
-  const std::string digits = std::to_string(number);
-  return std::u16string(digits.begin(), digits.end());
-}
-
 bool ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
                         const std::u16string& versionText) {
   const std::string bytes = ReplaceSection(earlierBytes, kSectionName, {versionText});

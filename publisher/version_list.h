@@ -25,9 +25,6 @@ int32_t LineValue(const char16_t* line);
 // True when any line's value equals `version` (as 32-bit patterns).
 bool ListsVersion(const SplitList& list, uint32_t version);
 
-// A number as "%d" prints it; versions are printed as signed 32-bit numbers.
-std::u16string DecimalText(int32_t number);
-
 // Replaces the list by the one line `versionText`, keeping the rest of
 // `earlierBytes` (the file as it was read), through a temporary file renamed
 // into place. False, with the old file unchanged, when that fails.

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "database/database_format.h"
 #include "database/ranvik_reader.h"
 #include "tests/support/database_files.h"
 #include "tests/support/temp_folder.h"
@@ -15,14 +16,11 @@ using ranvik::BuildDatabase;
 using ranvik::DateForm;
 using ranvik::DateText;
 
-TEST(DatabaseBuilderTest, DateTexts) {
-  EXPECT_EQ(DateText(2026, 12, 20, DateForm::kWritten), "2026\xC4\xEA" "12\xD4\xC2" "20\xC8\xD5");
-  EXPECT_EQ(DateText(2026, 1, 2, DateForm::kCompact), "20260102");
-}
-
 TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
   std::mt19937 random(7);
-  const char* const kTexts[] = {"", "a", "\xD6\xD0\xB9\xFA", "\x01lead", "\x02lead", "CZ88.NET"};
+  // GBK texts among them: 中国 and 本地网络.
+  const char* const kTexts[] = {"",         "a",         "\xD6\xD0\xB9\xFA",
+                                "\x01lead", "\x02lead", "\xB1\xBE\xB5\xD8\xCD\xF8\xC2\xE7"};
   std::vector<BuildRecord> records;
   uint32_t start = 0;
   for (int i = 0; i < 2000; ++i) {
@@ -49,16 +47,19 @@ TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
 }
 
 TEST(DatabaseBuilderTest, RefusesWhatTheFormatCannotHold) {
-  std::string file;
-  std::string error;
-  EXPECT_FALSE(BuildDatabase({}, &file, &error));
-  EXPECT_FALSE(error.empty());
+  std::string file = "earlier bytes";
+  const ranvik::Status none = BuildDatabase({}, &file);
+  EXPECT_TRUE(none.IsInvalidArgument()) << none.message();
+  EXPECT_TRUE(file.empty());
 
   // Distinct long texts push the records past the 24-bit offsets.
   std::vector<BuildRecord> records;
   for (uint32_t i = 0; i < 20; ++i) records.push_back({i, i, std::string(1 << 20, static_cast<char>('a' + i)), ""});
-  EXPECT_FALSE(BuildDatabase(records, &file, &error));
-  EXPECT_NE(error.find("16 MiB"), std::string::npos) << error;
+  size_t failed = records.size();
+  const ranvik::Status tooLarge = BuildDatabase(records, &file, &failed);
+  EXPECT_TRUE(tooLarge.IsTooLarge()) << tooLarge.message();
+  ASSERT_LT(failed, records.size());
+  EXPECT_EQ(tooLarge.message(), "record " + std::to_string(failed + 1) + " lies beyond the first 16 MiB of the file");
   EXPECT_TRUE(file.empty());
 }
 
@@ -70,8 +71,8 @@ TEST(DatabaseBuilderTest, ARecordStandingFirstHoldsTextsUpToTheLimit) {
         {0, 0, "\x02" + std::string(countrySize - 1, 'c'),
          "\x02" + std::string(ranvik::kMaxRecordTextBytes - countrySize - 1 + extra, 'a')}};
     std::string file;
-    std::string error;
-    EXPECT_EQ(BuildDatabase(records, &file, &error), extra == 0) << error;
+    const ranvik::Status built = BuildDatabase(records, &file);
+    EXPECT_EQ(built.ok(), extra == 0) << built.message();
   }
 }
 

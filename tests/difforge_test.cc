@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "client/apply_patch.h"
 #include "database/database_builder.h"
+#include "database/database_format.h"
 #include "tests/support/database_files.h"
 #include "tests/support/patch_fixtures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
-#include "tools/patch_reader.h"
 
 namespace ranvik {
 namespace {
@@ -29,6 +30,7 @@ using Records = std::vector<BuildRecord>;
 const char kBeijing[] = "\xB1\xB1\xBE\xA9";  // GBK
 const char kTelecom[] = "\xB5\xE7\xD0\xC5";
 const char kShanghai[] = "\xC9\xCF\xBA\xA3";
+const char kLocalNetwork[] = "\xB1\xBE\xB5\xD8\xCD\xF8\xC2\xE7";
 
 // Runs Difforge in `folder`; it must print nothing and end with status 0.
 void RunDifforge(const TempFolder& folder, const std::vector<std::string>& arguments) {
@@ -146,15 +148,16 @@ void ExpectPatchLeadsFromOlderToNewer(const std::string& name, const Records& ol
   RunDifforge(folder, {WriteDatabase(folder.Child("new.dat"), newer), WriteDatabase(folder.Child("old.dat"), older)});
   const std::string file = ReadFile(folder.Child("20240101-20240201.dif"));
   Patch patch;
-  std::string error;
-  ASSERT_TRUE(ReadPatch(file, &patch, &error)) << name << ": " << error;
+  const Status read = ReadPatch(file, &patch);
+  ASSERT_TRUE(read.ok()) << name << ": " << read.message();
   EXPECT_EQ(file.substr(36, 5), std::string("\x62\x00\x00\x00\x08", 5)) << name;
   EXPECT_EQ(patch.header.olderRecordCount, older.size()) << name;
   EXPECT_EQ(patch.header.newerRecordCount, newer.size()) << name;
   EXPECT_EQ(patch.header.olderVersion, 20240101u) << name;
   EXPECT_EQ(patch.header.newerVersion, 20240201u) << name;
   Records applied;
-  ASSERT_TRUE(ApplyPatch(patch, older, &applied, &error)) << name << ": " << error;
+  const Status application = ApplyPatch(patch, older, &applied);
+  ASSERT_TRUE(application.ok()) << name << ": " << application.message();
   EXPECT_EQ(applied, Expected(older, newer)) << name;
   *changeCount = (patch.header.countryPoolOffset - 36) / kChangeRecordSize;
 }
@@ -216,7 +219,7 @@ TEST(DifforgeTest, PatchLeadsFromOlderToNewer) {
 }
 
 TEST(DifforgeTest, PatchLeadsFromOlderToNewerForRandomChanges) {
-  const char* const texts[] = {kBeijing, kTelecom, kShanghai, "", "CZ88.NET"};
+  const char* const texts[] = {kBeijing, kTelecom, kShanghai, "", kLocalNetwork};
   for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
     const Records older = SampleRelease(2000, 2024, 1, 1);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "generator/compress_payload.h"
 #include "generator/crc32.h"
 #include "generator/decode_stream.h"
+#include "generator/patch_format.h"
 #include "platform/platform.h"
 #include "tests/support/database_files.h"
 #include "tests/support/patch_fixtures.h"
@@ -80,6 +83,70 @@ TEST(PatchWriterTest, FailedWriteLeavesNoFile) {
   EXPECT_FALSE(ranvik_test::WritePatchIn(folder, ranvik_test::ExampleOlder(), ranvik_test::ExampleNewer()));
   EXPECT_EQ(ranvik_test::ListFolder(folder.path()), (std::vector<std::string>{"0-0.dif", "newer.dat", "older.dat"}));
   EXPECT_TRUE(ranvik_test::ListFolder(folder.Child("0-0.dif")).empty());
+}
+
+// The stream and the property bytes that the generator's compressor makes of `payload`.
+struct Compressed {
+  std::vector<uint8_t> properties;
+  std::vector<uint8_t> stream;
+};
+
+Compressed Compress(const std::vector<uint8_t>& payload) {
+  Compressed out{std::vector<uint8_t>(kPatchPropertiesSize), std::vector<uint8_t>(StreamCapacity(payload.size()))};
+  size_t streamLength = out.stream.size();
+  size_t propertiesLength = out.properties.size();
+  EXPECT_EQ(CompressPatchPayload(out.stream.data(), &streamLength, payload.data(), payload.size(),
+                                 out.properties.data(), &propertiesLength),
+            SZ_OK);
+  out.stream.resize(streamLength);
+  return out;
+}
+
+// The writer decodes the stream again before anything is written: a stream
+// that is not one whole stream of exactly the payload leaves no file.
+TEST(PatchWriterTest, WritesOnlyAStreamThatYieldsThePayload) {
+  std::vector<uint8_t> payload;
+  for (int i = 0; i < 4000; ++i) payload.push_back(static_cast<uint8_t>(i * 7 % 251));
+  std::vector<uint8_t> otherPayload = payload;
+  otherPayload[1000] ^= 1;
+  const Compressed good = Compress(payload);
+  uint8_t header[kPatchHeaderSize];
+  StorePatchHeader(MakePatchHeader({5, 20260101}, {7, 20260202}, 0, 0, payload.size()), header);
+
+  const auto changed = [&good](const std::function<void(Compressed*)>& change) {
+    Compressed bad = good;
+    change(&bad);
+    return bad;
+  };
+  const struct {
+    const char* name;
+    Compressed compressed;
+    bool written;
+  } cases[] = {
+      {"the payload's own stream", good, true},
+      {"a cut stream", changed([](Compressed* c) { c->stream.pop_back(); }), false},
+      {"bytes after the stream", changed([](Compressed* c) { c->stream.push_back(0); }), false},
+      {"a byte changed inside the stream", changed([](Compressed* c) { c->stream[c->stream.size() / 2] ^= 0x10; }),
+       false},
+      {"the stream of another payload", Compress(otherPayload), false},
+      {"other property bytes", changed([](Compressed* c) { c->properties[0] = 0x5D; }), false},  // lc 3, not 8
+  };
+  for (const auto& c : cases) {
+    ranvik_test::TempFolder folder;
+    const std::string path = folder.Child("20260101-20260202.dif");
+    EXPECT_EQ(WriteVerifiedPatch(ranvik_test::Wide(path), header, c.compressed.properties.data(),
+                                 c.compressed.stream.data(), c.compressed.stream.size(), payload),
+              c.written)
+        << c.name;
+    if (!c.written) {
+      EXPECT_TRUE(ranvik_test::ListFolder(folder.path()).empty()) << c.name;
+      continue;
+    }
+    const std::string expected = std::string(reinterpret_cast<const char*>(header), kPatchHeaderSize) +
+                                 std::string(good.properties.begin(), good.properties.end()) +
+                                 std::string(good.stream.begin(), good.stream.end());
+    EXPECT_EQ(ranvik_test::ReadFile(path), expected) << c.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #ifdef ranvik_PATH
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ struct Damage {
   const char* fragment;
 };
 
+// Every subcommand reads its patch through the one checked decoder, whose own
+// test goes through each kind of damage. Here the subcommands take the kinds
+// in turn, so that each kind is met and each subcommand is seen to refuse a
+// damaged patch, say why, and leave no output file.
 TEST_F(RanvikPatchTest, DamagedPatchesAreRefusedByEverySubcommand) {
   const Damage damages[] = {
       {"header byte", [](std::string* b) { (*b)[9] ^= 1; }, "header CRC mismatch"},
@@ -109,19 +114,18 @@ TEST_F(RanvikPatchTest, DamagedPatchesAreRefusedByEverySubcommand) {
   };
   const std::string bad = folder_.Child("bad.dif");
   const std::string out = folder_.Child("out");
-  for (const Damage& damage : damages) {
-    SCOPED_TRACE(damage.name);
+  const std::vector<std::vector<std::string>> calls = {{"patch", "info", bad},
+                                                       {"patch", "dump", bad},
+                                                       {"patch", "payload", bad, out},
+                                                       {"patch", "apply", older_, bad, out},
+                                                       {"patch", "verify", older_, newer_, bad}};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Damage& damage = damages[i % std::size(damages)];
+    SCOPED_TRACE(calls[i][1] + " with " + damage.name);
     std::string bytes = ReadFile(patch_);
     damage.apply(&bytes);
     WriteFile(bad, bytes);
-    for (const std::vector<std::string>& call :
-         std::vector<std::vector<std::string>>{{"patch", "info", bad},
-                                               {"patch", "dump", bad},
-                                               {"patch", "payload", bad, out},
-                                               {"patch", "apply", older_, bad, out},
-                                               {"patch", "verify", older_, newer_, bad}}) {
-      ExpectRanvikFails(call, std::string("bad.dif: no valid patch: ") + damage.fragment);
-    }
+    ExpectRanvikFails(calls[i], std::string("bad.dif: no valid patch: ") + damage.fragment);
     EXPECT_FALSE(FileExists(out));
   }
   ExpectRanvikFails({"patch", "info", folder_.Child("none.dif")}, "none.dif: no such file");

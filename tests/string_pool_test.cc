@@ -4,38 +4,37 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/patch_fixtures.h"
 
 namespace ranvik {
 namespace {
 
-TEST(StringPoolTest, ExamplePair) {
-  StringPool pool;
-  EXPECT_EQ(BytesOf(pool), "");
-  EXPECT_EQ(pool.AddText("AB"), 0u);
-  EXPECT_EQ(pool.AddText("D"), 3u);
-  EXPECT_EQ(pool.AddText("AB"), 0u);
-  EXPECT_EQ(pool.AddText(""), 5u);
-  EXPECT_EQ(pool.AddText("D"), 3u);
-  EXPECT_EQ(BytesOf(pool), std::string("AB\0D\0\0", 6));
-}
-
-TEST(StringPoolTest, FirstTextGetsOffsetZeroEvenWhenEmpty) {
-  StringPool pool;
-  EXPECT_EQ(pool.AddText(""), 0u);
-  EXPECT_EQ(pool.AddText(""), 0u);
-  EXPECT_EQ(BytesOf(pool), std::string("\0", 1));
-}
-
-TEST(StringPoolTest, PrefixesAndNearTextsAreSeparateTexts) {
-  StringPool pool;
-  // GBK double-byte texts: "中国" and a text differing only in its last byte, then a prefix and a tail.
-  EXPECT_EQ(pool.AddText("\xD6\xD0\xB9\xFA"), 0u);
-  EXPECT_EQ(pool.AddText("\xD6\xD0\xB9\xFB"), 5u);
-  EXPECT_EQ(pool.AddText("\xD6\xD0"), 10u);
-  EXPECT_EQ(pool.AddText("\xB9\xFA"), 13u);
-  EXPECT_EQ(BytesOf(pool), std::string("\xD6\xD0\xB9\xFA\0\xD6\xD0\xB9\xFB\0\xD6\xD0\0\xB9\xFA\0", 16));
+// Each case adds its texts in order to a fresh pool and expects each text's
+// offset and then the pool's bytes.
+TEST(StringPoolTest, StoresEachTextOnceAtItsFirstOffset) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, uint32_t>> additions;
+    std::string bytes;
+  } cases[] = {
+      {"nothing added", {}, ""},
+      {"the example pair", {{"AB", 0}, {"D", 3}, {"AB", 0}, {"", 5}, {"D", 3}}, std::string("AB\0D\0\0", 6)},
+      {"the first text gets offset 0 even when empty", {{"", 0}, {"", 0}}, std::string("\0", 1)},
+      // GBK double-byte texts: "中国" and a text differing only in its last byte, then a prefix and a tail.
+      {"prefixes and near texts are separate texts",
+       {{"\xD6\xD0\xB9\xFA", 0}, {"\xD6\xD0\xB9\xFB", 5}, {"\xD6\xD0", 10}, {"\xB9\xFA", 13}},
+       std::string("\xD6\xD0\xB9\xFA\0\xD6\xD0\xB9\xFB\0\xD6\xD0\0\xB9\xFA\0", 16)},
+  };
+  for (const auto& c : cases) {
+    StringPool pool;
+    for (const auto& addition : c.additions) {
+      EXPECT_EQ(pool.AddText(addition.first.c_str()), addition.second) << c.name << ": " << addition.first;
+    }
+    EXPECT_EQ(BytesOf(pool), c.bytes) << c.name;
+  }
 }
 
 // Many texts force the table and the bytes to grow many times over; every

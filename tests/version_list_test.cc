@@ -41,12 +41,6 @@ TEST(VersionListTest, FindsAVersionByTheValueOfAnyLine) {
   EXPECT_EQ(ParseVersionList("").GetCount(), 0);
 }
 
-TEST(VersionListTest, PrintsVersionsAsSignedNumbers) {
-  EXPECT_EQ(DecimalText(20260101), u"20260101");
-  EXPECT_EQ(DecimalText(0), u"0");
-  EXPECT_EQ(DecimalText(static_cast<int32_t>(0xFFFFFFFFu)), u"-1");
-}
-
 TEST(VersionListTest, ReplacesAndPublishesWholeFiles) {
   TempFolder folder;
   const std::string listFile = folder.Child("versions.ini");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "generator/compress_payload.h"
-#include "generator/patch_header.h"
+#include "generator/patch_format.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,5 +1,5 @@
 // Two arbitrary byte strings as two databases: the difference walk, its pools
-// and the payload, which the patch reader must apply to the older records.
+// and the payload, which the client must apply to the older records.
 // The result must be the newer list up to a matching pair, then the older
 // records after that pair. Compression is left out so that a run is fast.
 //
@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "client/apply_patch.h"
 #include "database/little_endian.h"
 #include "database/ranvik_reader.h"
 #include "generator/diff_records.h"
-#include "generator/patch_header.h"
-#include "generator/patch_payload.h"
+#include "generator/patch_format.h"
 #include "generator/string_pool.h"
 #include "platform/utf.h"
 #include "tests/fuzz/fuzz_file.h"
-#include "tools/patch_reader.h"
 
 namespace {
 
@@ -80,12 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ranvik::Patch patch;
   patch.header = ranvik::MakePatchHeader(older.GetInfo(), newer.GetInfo(), recordArea.size(),
                                          countryPool.GetBytes().size, areaPool.GetBytes().size);
-  patch.payload = ranvik::AssemblePayload(&recordArea, countryPool, areaPool);
+  patch.payload = ranvik::AssemblePayload(&recordArea, countryPool.GetBytes(), areaPool.GetBytes());
   const std::vector<BuildRecord> olderRecords = ranvik::RecordList(older);
   std::vector<BuildRecord> applied;
-  std::string error;
-  if (!ranvik::ApplyPatch(patch, olderRecords, &applied, &error)) {
-    std::fprintf(stderr, "the payload does not apply: %s\n", error.c_str());
+  const ranvik::Status status = ranvik::ApplyPatch(patch, olderRecords, &applied);
+  if (!status.ok()) {
+    std::fprintf(stderr, "the payload does not apply: %s\n", status.message().c_str());
     abort();
   }
   if (!IsNewerUpToAPairThenOlder(applied, olderRecords, ranvik::RecordList(newer))) abort();

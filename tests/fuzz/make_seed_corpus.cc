@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/database_builder.h"
+#include "database/database_format.h"
 #include "database/little_endian.h"
 
 namespace {
@@ -17,8 +18,8 @@ using ranvik::DateText;
 
 std::string Build(const std::vector<BuildRecord>& records) {
   std::string bytes;
-  std::string error;
-  if (!ranvik::BuildDatabase(records, &bytes, &error)) std::fprintf(stderr, "%s\n", error.c_str());
+  const ranvik::Status built = ranvik::BuildDatabase(records, &bytes);
+  if (!built.ok()) std::fprintf(stderr, "%s\n", built.message().c_str());
   return bytes;
 }
 

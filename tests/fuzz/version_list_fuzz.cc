@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/release_names.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "publisher/profile_section.h"
@@ -145,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A version taken from the list, so that the line values are read too.
   const int32_t value = list.GetCount() > 0 ? ranvik::LineValue(list.GetItem(0)) : 20261220;
   if (list.GetCount() > 0 && !ranvik::ListsVersion(list, static_cast<uint32_t>(value))) abort();
-  const std::u16string version = ranvik::DecimalText(value);
+  const std::u16string version = ranvik::VersionName(static_cast<uint32_t>(value));
   if (!ranvik::ReplaceVersionList(path, bytes, version)) abort();
   const std::string replaced = ReadBack(path);
   if (replaced != ExpectedReplacement(bytes, lines, section, platform::Utf8FromUtf16(version))) abort();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "database/database_format.h"
 #include "database/little_endian.h"
 #include "platform/utf.h"
 #include "tests/support/temp_folder.h"
@@ -10,8 +11,8 @@ namespace ranvik_test {
 
 std::string BuildBytes(const std::vector<BuildRecord>& records) {
   std::string bytes;
-  std::string error;
-  EXPECT_TRUE(ranvik::BuildDatabase(records, &bytes, &error)) << error;
+  const ranvik::Status built = ranvik::BuildDatabase(records, &bytes);
+  EXPECT_TRUE(built.ok()) << built.message();
   return bytes;
 }
 
@@ -24,7 +25,8 @@ std::u16string Wide(const std::string& path) { return platform::Utf16FromUtf8(pa
 
 std::vector<BuildRecord> SampleRelease(uint32_t count, int year, int month, int day, ranvik::DateForm form) {
   static const char* const kCountries[] = {"\xD6\xD0\xB9\xFA", "\xC3\xC0\xB9\xFA", "\xC8\xD5\xB1\xBE", "Local"};
-  static const char* const kAreas[] = {"\xB5\xE7\xD0\xC5", "\xC1\xAA\xCD\xA8", "", "CZ88.NET"};
+  // GBK: 电信, 联通, the empty text, 本地网络.
+  static const char* const kAreas[] = {"\xB5\xE7\xD0\xC5", "\xC1\xAA\xCD\xA8", "", "\xB1\xBE\xB5\xD8\xCD\xF8\xC2\xE7"};
   std::vector<BuildRecord> records;
   const uint32_t step = 0xFFFFFFFFu / count;
   for (uint32_t i = 0; i + 1 < count; ++i) {
@@ -47,7 +49,9 @@ void SetLE24(std::string* bytes, size_t offset, uint32_t value) {
   ranvik::StoreLE24(reinterpret_cast<uint8_t*>(&(*bytes)[offset]), value);
 }
 
-uint32_t EntryOffset(const std::string& bytes, uint32_t k) { return GetLE32(bytes, 0) + (k - 1) * 7; }
+uint32_t EntryOffset(const std::string& bytes, uint32_t k) {
+  return GetLE32(bytes, 0) + (k - 1) * ranvik::kIndexEntrySize;
+}
 
 uint32_t RecordOffset(const std::string& bytes, uint32_t k) {
   return ranvik::LoadLE24(reinterpret_cast<const uint8_t*>(bytes.data()) + EntryOffset(bytes, k) + 4);

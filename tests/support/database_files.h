@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database/database_builder.h"
+#include "database/database_format.h"
 
 namespace ranvik_test {
 

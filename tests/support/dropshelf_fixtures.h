@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "client/apply_patch.h"
+#include "generator/patch_format.h"
 #include "platform/platform.h"
 #include "tests/support/database_files.h"
 #include "tests/support/folder_snapshot.h"
@@ -18,7 +20,6 @@
 #include "tests/support/program_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
-#include "tools/patch_reader.h"
 
 namespace ranvik_test {
 
@@ -92,10 +93,11 @@ inline void ExpectPatch(const std::string& path, const std::vector<BuildRecord>&
                         const std::vector<BuildRecord>& newer) {
   ASSERT_TRUE(WaitForFile(path, kGeneratorPatience)) << path;
   ranvik::Patch patch;
+  const ranvik::Status read = ranvik::ReadPatch(ReadFile(path), &patch);
+  ASSERT_TRUE(read.ok()) << read.message();
   std::vector<BuildRecord> patched;
-  std::string error;
-  ASSERT_TRUE(ranvik::ReadPatch(ReadFile(path), &patch, &error)) << error;
-  ASSERT_TRUE(ranvik::ApplyPatch(patch, older, &patched, &error)) << error;
+  const ranvik::Status applied = ranvik::ApplyPatch(patch, older, &patched);
+  ASSERT_TRUE(applied.ok()) << applied.message();
   EXPECT_EQ(patched, newer);
 }
 

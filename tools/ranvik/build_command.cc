@@ -21,13 +21,13 @@ Status DatabaseFromCsv(const std::string& csv, const GapFill* fill, const ranvik
   std::vector<std::string> origins;
   RANVIK_RETURN_IF_ERROR(RecordsFromCsv(csv, fill, &records, &origins));
   records.push_back(versionRecord);
-  std::string error;
   size_t failed = records.size();  // stays so when the failure is not about one record
-  if (!ranvik::BuildDatabase(records, file, &error, &failed)) {
+  const Status built = ranvik::BuildDatabase(records, file, &failed);
+  if (!built.ok()) {
     const std::string where = failed < origins.size()   ? origins[failed]
                               : failed < records.size() ? "the version record"
                                                         : "";
-    return Status::TooLarge(where, error);
+    return where.empty() ? built : built.Within(where);
   }
   *recordCount = records.size();
   return Status::OK();

@@ -2,8 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "client/apply_patch.h"
 #include "database/database_builder.h"
-#include "database/release_date.h"
+#include "database/database_format.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/gbk_text.h"
 #include "tools/ranvik/ipv4_text.h"
@@ -34,8 +35,9 @@ bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ra
   if (!IsRelease(info, header->olderVersion, header->olderRecordCount, patchPath + " leads from", oldPath, error)) {
     return false;
   }
-  if (ranvik::ApplyPatch(patch, ranvik::RecordList(*older), result, error)) return true;
-  *error = patchPath + ": " + *error;
+  const ranvik::Status applied = ranvik::ApplyPatch(patch, ranvik::RecordList(*older), result);
+  if (applied.ok()) return true;
+  *error = applied.Within(patchPath).message();
   return false;
 }
 
@@ -71,9 +73,9 @@ int RunPatchApply(const Arguments& arguments) {
                 std::to_string(header.newerVersion) + ": the patch does not reach the newer version record");
   }
   std::string file;
-  if (!ranvik::BuildDatabase(records, &file, &error) || !WriteOutputFile(outPath, file.data(), file.size(), &error)) {
-    return ReportFailure(outPath + ": " + error);
-  }
+  const ranvik::Status built = ranvik::BuildDatabase(records, &file);
+  if (!built.ok()) return ReportFailure(built.Within(outPath).message());
+  if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(outPath + ": " + error);
   return WriteStandardOutput(outPath + ": version " + std::to_string(version) + ", " + std::to_string(records.size()) +
                              " records\n")
              ? 0

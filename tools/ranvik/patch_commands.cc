@@ -28,8 +28,13 @@ std::string Hex(const uint8_t* bytes, size_t count) {
 bool LoadChanges(const std::string& path, ranvik::Patch* patch, std::string* fileBytes,
                  std::vector<ranvik::PatchChange>* changes) {
   std::string error;
-  if (LoadPatch(path, patch, fileBytes, &error) && ranvik::ListChanges(*patch, changes, &error)) return true;
-  ReportFailure(error);
+  if (!LoadPatch(path, patch, fileBytes, &error)) {
+    ReportFailure(error);
+    return false;
+  }
+  const ranvik::Status listed = ranvik::ListChanges(*patch, changes);
+  if (listed.ok()) return true;
+  ReportFailure(listed.message());
   return false;
 }
 

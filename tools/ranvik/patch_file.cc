@@ -6,8 +6,9 @@ namespace ranvik_cli {
 
 bool LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileBytes, std::string* error) {
   if (!ReadInputFile(path, fileBytes, error)) return false;
-  if (ranvik::ReadPatch(*fileBytes, patch, error)) return true;
-  *error = path + ": no valid patch: " + *error;
+  const ranvik::Status read = ranvik::ReadPatch(*fileBytes, patch);
+  if (read.ok()) return true;
+  *error = read.Within(path + ": no valid patch").message();
   return false;
 }
 

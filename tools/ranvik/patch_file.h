@@ -1,10 +1,10 @@
-// A patch file read from disk and checked by the patch reader.
+// A patch file read from disk and checked by the patch decoder.
 #ifndef RANVIK_TOOLS_RANVIK_PATCH_FILE_H_
 #define RANVIK_TOOLS_RANVIK_PATCH_FILE_H_
 
 #include <string>
 
-#include "tools/patch_reader.h"
+#include "generator/patch_format.h"
 
 namespace ranvik_cli {
 

@@ -57,11 +57,8 @@ std::string VersionDateText(uint32_t version) {
 }
 
 const char* DateFormName(const char* area, uint32_t version) {
-  const int year = static_cast<int>(version / 10000);
-  const int month = static_cast<int>(version / 100 % 100);
-  const int day = static_cast<int>(version % 100);
-  if (StartsWith(area, ranvik::DateText(year, month, day, ranvik::DateForm::kWritten))) return "written";
-  if (StartsWith(area, ranvik::DateText(year, month, day, ranvik::DateForm::kCompact))) return "compact";
+  if (StartsWith(area, ranvik::DateTextOfVersion(version, ranvik::DateForm::kWritten))) return "written";
+  if (StartsWith(area, ranvik::DateTextOfVersion(version, ranvik::DateForm::kCompact))) return "compact";
   return "unknown";
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "database/database_builder.h"
+#include "database/database_format.h"
 
 namespace ranvik_cli {
 

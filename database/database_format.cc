@@ -1,5 +1,6 @@
-#include "database/release_date.h"
+#include "database/database_format.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace ranvik {
@@ -12,8 +13,10 @@ struct ScanStep {
   const char* literal;
 };
 
+// The day's character is not scanned: sscanf has assigned all three numbers
+// before it would compare it.
 constexpr ScanStep kWrittenForm[] = {
-    {0, nullptr}, {0, "\xC4\xEA"}, {0, nullptr}, {0, "\xD4\xC2"}, {0, nullptr}};  // 年 月, GBK
+    {0, nullptr}, {0, kYearCharacter}, {0, nullptr}, {0, kMonthCharacter}, {0, nullptr}};
 constexpr ScanStep kCompactForm[] = {{4, nullptr}, {2, nullptr}, {2, nullptr}};
 
 bool IsScanSpace(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
@@ -52,6 +55,21 @@ bool ScanDate(const char* text, const ScanStep (&form)[N], uint32_t numbers[3]) 
 }
 
 }  // namespace
+
+std::string DateText(int year, int month, int day, DateForm form) {
+  if (form == DateForm::kWritten) {
+    return std::to_string(year) + kYearCharacter + std::to_string(month) + kMonthCharacter + std::to_string(day) +
+           kDayCharacter;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+  return text;
+}
+
+std::string DateTextOfVersion(uint32_t version, DateForm form) {
+  return DateText(static_cast<int>(version / 10000), static_cast<int>(version / 100 % 100),
+                  static_cast<int>(version % 100), form);
+}
 
 uint32_t VersionFromDateText(const char* areaText) {
   uint32_t date[3];

@@ -1,13 +1,30 @@
-#include "database/release_date.h"
+#include "database/database_format.h"
 
 #include <gtest/gtest.h>
 
-#include "database/database_builder.h"
+#include <string>
 
 namespace ranvik {
 namespace {
 
-TEST(ReleaseDateTest, ReadsBothFormsWithScanRules) {
+TEST(DatabaseFormatTest, DateTexts) {
+  EXPECT_EQ(DateText(2026, 12, 20, DateForm::kWritten), "2026\xC4\xEA" "12\xD4\xC2" "20\xC8\xD5");
+  EXPECT_EQ(DateText(2026, 1, 2, DateForm::kWritten), "2026\xC4\xEA" "1\xD4\xC2" "2\xC8\xD5");
+  EXPECT_EQ(DateText(2026, 1, 2, DateForm::kCompact), "20260102");
+}
+
+// A version's date text reads back as the version, in either form.
+TEST(DatabaseFormatTest, DateTextOfAVersionGivesTheVersion) {
+  for (const uint32_t version : {20261220u, 20260102u, 10101u, 99991231u}) {
+    for (const DateForm form : {DateForm::kWritten, DateForm::kCompact}) {
+      const std::string text = DateTextOfVersion(version, form);
+      EXPECT_EQ(VersionFromDateText(text.c_str()), version) << text;
+    }
+  }
+  EXPECT_EQ(DateTextOfVersion(20260102, DateForm::kWritten), DateText(2026, 1, 2, DateForm::kWritten));
+}
+
+TEST(DatabaseFormatTest, ReadsBothDateFormsWithScanRules) {
   const struct {
     std::string text;
     uint32_t version;

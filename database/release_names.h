@@ -1,0 +1,34 @@
+// The names that carry version numbers: the archive of a release in dat/, and
+// the folder in web/ and the file name of the patch between two releases.
+// The publisher archives under the first and starts the generator in the
+// folder, the generator writes the file, and a client asks for folder and
+// file: they are made here alone so that they always agree.
+//
+// A version prints as a signed 32-bit decimal, as "%d" prints it, so that
+// 0xFFFFFFFF is "-1"; the version list's lines are printed the same way.
+// Pure functions; safe from any thread.
+#ifndef RANVIK_DATABASE_RELEASE_NAMES_H_
+#define RANVIK_DATABASE_RELEASE_NAMES_H_
+
+#include <cstdint>
+#include <string>
+
+namespace ranvik {
+
+// "20261220": the text of a version in every name and in the version list.
+std::u16string VersionName(uint32_t version);
+
+// "20261220.dat": the archive of the release of `version`.
+std::u16string ArchiveName(uint32_t version);
+
+// Where the patch between two versions is published, whichever is given
+// first: the newer is the larger as an unsigned number.
+struct PatchNames {
+  std::u16string folder;  // "20261220": the newer version
+  std::u16string file;    // "20261120-20261220.dif": older, then newer
+};
+PatchNames NamesOfPatch(uint32_t oneVersion, uint32_t otherVersion);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_DATABASE_RELEASE_NAMES_H_
