@@ -64,7 +64,8 @@ bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::v
 
   const std::u16string name = PatchFileName(older.GetInfo().version, newer.GetInfo().version);
   return platform::WriteFileAtomically(
-      name, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream.get(), streamLength}});
+             name, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream.get(), streamLength}})
+      .ok();
 }
 
 }  // namespace ranvik

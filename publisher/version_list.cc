@@ -48,13 +48,13 @@ std::u16string DecimalText(int32_t number) {
   return std::u16string(digits.begin(), digits.end());
 }
 
-bool ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
-                        const std::u16string& versionText) {
+Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
+                          const std::u16string& versionText) {
   const std::string bytes = ReplaceSection(earlierBytes, kSectionName, {versionText});
   return platform::WriteFileAtomically(listFile, {platform::ByteSpan{bytes.data(), bytes.size()}});
 }
 
-bool PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList) {
+Status PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList) {
   return platform::CopyFileReplacing(listFile, publishedList);
 }
 
