@@ -2,13 +2,13 @@
 // interface. Paths and arguments are UTF-16 texts everywhere in our code; each
 // implementation converts them to its native form at this boundary.
 //
-// Every call that can fail returns a ranvik::Status: ok, or the kind and
-// "PATH: reason" with the system's own reason. NotFound means that nothing has
-// the name; the other failures are IOError.
+// Every call that can fail returns a ranvik::Status: ok, or a kind and
+// "PATH: reason" with the system's own reason. NotFound tells that nothing
+// has the name; the system's other refusals are IOError.
 //
 // One implementation per platform (platform/posix, platform/win32), and the
 // whole-file operations written once over their native calls (whole_files.cc).
-// All calls are safe from one thread at a time and keep no state between calls.
+// All calls are safe from one thread at a time.
 #ifndef RANVIK_PLATFORM_PLATFORM_H_
 #define RANVIK_PLATFORM_PLATFORM_H_
 

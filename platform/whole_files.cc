@@ -2,6 +2,7 @@
 // the same on every platform: the bytes go into a new temporary file beside
 // the target, which is flushed, closed and then moved into place, and which
 // removes itself on every way out before that.
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,15 @@ class TemporaryFile {
     return created;
   }
 
-  Status Write(const void* data, size_t size) { return file_.Write(data, size); }
+  Status Write(const void* data, size_t size) {
+    assert(created_ && "only a file that Create made can be written");
+    return file_.Write(data, size);
+  }
 
   // Flushes and closes the file and moves it to the target's name, over an
   // existing file there only with `replace`.
   Status Commit(bool replace) {
+    assert(created_ && !committed_ && "a file is committed once, after Create made it");
     RANVIK_RETURN_IF_ERROR(file_.FlushAndClose());
     RANVIK_RETURN_IF_ERROR(MoveIntoPlace(path_, target_, replace));
     committed_ = true;
