@@ -1,11 +1,13 @@
 #include "database/ranvik_reader.h"
 
 #include <cstring>
+#include <utility>
 
 #include "database/database_format.h"
 #include "database/little_endian.h"
 #include "database/parse_ipv4.h"
 #include "platform/platform.h"
+#include "platform/prefetch.h"
 
 namespace ranvik {
 namespace {
@@ -21,40 +23,25 @@ RanvikReader::RanvikReader(const char16_t* path)
       result_{0, 0, kEmptyText, kEmptyText},
       viewSize_(0),
       textLimit_(0) {
-  platform::FileHandle file;
-  if (!platform::OpenForSharedRead(path, &file)) return;
-  const uint32_t size = platform::FileSize32(file);
-  if (size <= kDatabaseHeaderSize) {
-    platform::CloseFile(file);
-    return;
-  }
-  platform::FileView view;
-  const bool mapped = platform::MapWholeFile(file, &view);
-  platform::CloseFile(file);
-  if (!mapped) return;
+  platform::MappedFile mapping;
+  if (!platform::MappedFile::Open(path, &mapping).ok()) return;
+  // File offsets are 32-bit: only the low 32 bits of the size count.
+  const uint32_t size = static_cast<uint32_t>(mapping.size());
+  if (size <= kDatabaseHeaderSize) return;
 
-  const uint32_t first = LoadLE32(view.data);
-  const uint32_t last = LoadLE32(view.data + 4);
+  const uint32_t first = LoadLE32(mapping.data());
+  const uint32_t last = LoadLE32(mapping.data() + 4);
   const uint32_t indexLength = last - first;
-  if (indexLength % kIndexEntrySize != 0 || size - last != kIndexEntrySize) {
-    platform::UnmapView(view);
-    return;
-  }
-  view_ = view.data;
-  viewSize_ = view.size;
+  if (indexLength % kIndexEntrySize != 0 || size - last != kIndexEntrySize) return;
+  mapping_ = std::move(mapping);
+  view_ = mapping_.data();
+  viewSize_ = mapping_.size();
   // Texts and index entries are full of zero bytes, so this stops after a few.
   textLimit_ = viewSize_;
   while (textLimit_ > 0 && view_[textLimit_ - 1] != 0) --textLimit_;
   info_.recordCount = indexLength / kIndexEntrySize + 1;
   valid_ = true;  // set before the version record is read through GetRecord
   info_.version = VersionFromDateText(GetRecord(info_.recordCount)->area);
-}
-
-RanvikReader::~RanvikReader() {
-  if (valid_) {
-    platform::UnmapView(platform::FileView{view_, viewSize_});
-    valid_ = false;
-  }
 }
 
 const LocateResult* RanvikReader::Fallback() {
@@ -78,7 +65,7 @@ const uint8_t* RanvikReader::IndexEntry(uint32_t entry) const {
 
 void RanvikReader::PrefetchEntry(uint32_t entry) const {
   const uint32_t offset = EntryOffset(entry);
-  if (offset < viewSize_) __builtin_prefetch(view_ + offset);
+  if (offset < viewSize_) platform::Prefetch(view_ + offset);
 }
 
 const char* RanvikReader::TextAt(uint64_t offset) const {

@@ -18,13 +18,13 @@
 #include <cstdint>
 
 #include "database/locate_base.h"
+#include "platform/platform.h"
 
 namespace ranvik {
 
 class RanvikReader final : public LocateBase {
  public:
   explicit RanvikReader(const char16_t* path);
-  ~RanvikReader();
   RanvikReader(const RanvikReader&) = delete;
   RanvikReader& operator=(const RanvikReader&) = delete;
 
@@ -50,7 +50,8 @@ class RanvikReader final : public LocateBase {
   const char* TextAt(uint64_t offset) const;
 
   bool valid_;
-  const uint8_t* view_;
+  platform::MappedFile mapping_;  // a valid reader's file, unmapped with the reader
+  const uint8_t* view_;           // the mapping's bytes
   DatabaseInfo info_;
   LocateResult result_;
   uint64_t viewSize_;   // the mapped length, which bounds every read

@@ -1,6 +1,5 @@
 // Difforge OLD NEW: writes the patch between two databases, in either order,
 // into the working folder. Prints nothing; the exit status is always 0.
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -8,13 +7,12 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-#ifdef SIGXFSZ
   // Under a file-size limit the patch write should fail and leave nothing,
   // rather than end the process with a temporary file behind.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-  const std::vector<std::u16string> arguments = platform::CommandLineArguments(argc, argv);
-  if (arguments.size() < 3) return 0;
+  platform::FailWritesBeyondFileSizeLimit();
+  std::vector<std::u16string> arguments;
+  // A command line that cannot be split names no databases: there is nothing to do.
+  if (!platform::CommandLineArguments(argc, argv, &arguments).ok() || arguments.size() < 3) return 0;
   ranvik::PatchGenerator generator;
   generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str());
   return 0;

@@ -63,7 +63,8 @@ bool WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const
                         const uint8_t* stream, size_t streamLength, const std::vector<uint8_t>& payload) {
   if (!StreamYields(properties, stream, streamLength, payload)) return false;
   return platform::WriteFileAtomically(
-      path, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream, streamLength}});
+      path, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream, streamLength}})
+      .ok();
 }
 
 }  // namespace ranvik

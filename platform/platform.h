@@ -2,9 +2,13 @@
 // interface. Paths and arguments are UTF-16 texts everywhere in our code; each
 // implementation converts them to its native form at this boundary.
 //
-// One implementation per platform (platform/posix, platform/win32). All calls
-// are safe from one thread at a time; none keeps state between calls except
-// the command line, which is read once.
+// Every call that can fail returns a ranvik::Status: ok, or a kind and
+// "PATH: reason" with the system's own reason. NotFound tells that nothing
+// has the name; the system's other refusals are IOError.
+//
+// One implementation per platform (platform/posix, platform/win32), and the
+// whole-file operations written once over their native calls (whole_files.cc).
+// All calls are safe from one thread at a time.
 #ifndef RANVIK_PLATFORM_PLATFORM_H_
 #define RANVIK_PLATFORM_PLATFORM_H_
 
@@ -13,39 +17,67 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace platform {
 
 // The separator between path components ('/' or '\').
 extern const char16_t kPathSeparator;
 
-// ---- Command line ---------------------------------------------------------
+// ---- This process ---------------------------------------------------------
 
 // The process's arguments, argument 0 being the program. On Windows they are
 // split from the wide command line and argc/argv are not used.
-std::vector<std::u16string> CommandLineArguments(int argc, char** argv);
+ranvik::Status CommandLineArguments(int argc, char** argv, std::vector<std::u16string>* arguments);
+
+// The full path of the running program's file.
+ranvik::Status RunningProgramPath(std::u16string* path);
+
+// Lets a write beyond the process's file-size limit fail with an error (which
+// the writer can undo) rather than end the process halfway. Where the system
+// has no such limit there is nothing to do.
+void FailWritesBeyondFileSizeLimit();
 
 // ---- Reading a database file through a mapping ----------------------------
 
-// An open file; only the implementation looks inside.
-struct FileHandle {
-  intptr_t value;
-};
+// A read-only view of a whole file, opened with read sharing. The file itself
+// is closed as soon as the view exists; the view is unmapped when the object
+// is destroyed. Move-only; an empty object maps nothing.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile() { Unmap(); }
+  MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) { other.Release(); }
+  MappedFile& operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+      Unmap();
+      data_ = other.data_;
+      size_ = other.size_;
+      other.Release();
+    }
+    return *this;
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
 
-// A read-only view of a whole file. It stays usable after the file handle is
-// closed, until UnmapView.
-struct FileView {
-  const uint8_t* data;
-  uint64_t size;
-};
+  // Maps the whole of an existing plain file into *file, which gives up any
+  // earlier view. A folder, a device and an empty file cannot be mapped.
+  static ranvik::Status Open(const std::u16string& path, MappedFile* file);
 
-// Opens an existing file for reading, letting others read it too.
-bool OpenForSharedRead(const char16_t* path, FileHandle* file);
-// The low 32 bits of the file's size.
-uint32_t FileSize32(FileHandle file);
-// Maps the whole file read-only; false (and no view) when it cannot.
-bool MapWholeFile(FileHandle file, FileView* view);
-void CloseFile(FileHandle file);
-void UnmapView(const FileView& view);
+  const uint8_t* data() const { return data_; }
+  uint64_t size() const { return size_; }
+
+ private:
+  MappedFile(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+  void Unmap();
+  void Release() {
+    data_ = nullptr;
+    size_ = 0;
+  }
+
+  const uint8_t* data_ = nullptr;
+  uint64_t size_ = 0;
+};
 
 // ---- Whole files ----------------------------------------------------------
 
@@ -55,45 +87,42 @@ struct ByteSpan {
   size_t size;
 };
 
-// Reads a whole file. Sets *exists to false, and returns true, when there is
-// no file of that name; returns false when it exists but cannot be read.
-bool ReadWholeFile(const std::u16string& path, bool* exists, std::string* bytes);
+// Reads a whole file into *bytes. NotFound when there is no file of that name.
+ranvik::Status ReadWholeFile(const std::u16string& path, std::string* bytes);
 
 // Writes the parts, in order, to a new file under a temporary name in the same
-// folder and renames it over `path` only once it is complete and closed.
+// folder and moves it over `path` only once it is complete and on the disk.
 // On failure nothing is left behind and any earlier file stays as it was.
-bool WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts);
+ranvik::Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts);
 
 // Copies a whole file over `to`, replacing an existing one atomically.
-bool CopyFileReplacing(const std::u16string& from, const std::u16string& to);
+ranvik::Status CopyFileReplacing(const std::u16string& from, const std::u16string& to);
 
 // Copies a whole file to `to` only if nothing of that name exists. A failed or
 // interrupted copy leaves no file under `to`.
-bool CopyFileNoReplace(const std::u16string& from, const std::u16string& to);
+ranvik::Status CopyFileNoReplace(const std::u16string& from, const std::u16string& to);
 
-// Removes a file; true when it is gone afterwards (also when it never existed).
-bool RemoveFile(const std::u16string& path);
+// Removes a file; ok when it is gone afterwards (also when it never existed).
+ranvik::Status RemoveFile(const std::u16string& path);
 
-// Creates one folder level; true when the folder exists afterwards.
-bool CreateFolder(const std::u16string& path);
+// Creates one folder level; ok when the folder exists afterwards.
+ranvik::Status CreateFolder(const std::u16string& path);
 
-// ---- The running program and other programs -------------------------------
+// ---- Other programs -------------------------------------------------------
 
-// The full path of the running program's file, or an empty text.
-std::u16string RunningProgramPath();
+// The file name of our program `name` on this platform: "Difforge" is
+// "Difforge.exe" on Windows.
+std::u16string ProgramFileName(const std::u16string& name);
 
 // Starts `program` with `arguments` (not counting argument 0) in the folder
 // `workingFolder`, without a shell, window hidden, without waiting. The
-// program outlives the caller. False when it could not be started.
-bool StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                   const std::u16string& workingFolder);
+// program outlives the caller.
+ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                             const std::u16string& workingFolder);
 
-// Shows a message with one OK button. Both texts are GBK bytes. Returns 1
-// (OK) once it has been closed, 0 when it could not be shown.
-int ShowMessage(const std::string& gbkText, const std::string& gbkCaption);
-
-// The system's reason for the last failed call above, in one line.
-std::string LastErrorText();
+// Shows a message with one OK button, both texts GBK bytes, and returns once
+// it has been closed; a failure means that it could not be shown.
+ranvik::Status ShowMessage(const std::string& gbkText, const std::string& gbkCaption);
 
 }  // namespace platform
 

@@ -1,15 +1,5 @@
 // Dropshelf NEW.dat: releases a database dropped onto the program and answers
 // with one message; the exit status is the message's result.
-#include <csignal>
+#include "publisher/dropshelf_program.h"
 
-#include "platform/platform.h"
-#include "publisher/release_driver.h"
-
-int main(int argc, char** argv) {
-#ifdef SIGXFSZ
-  // Under a file-size limit a write should fail, and be undone, rather than
-  // end the run halfway.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-  return ranvik::RunRelease(platform::CommandLineArguments(argc, argv), platform::RunningProgramPath());
-}
+int main(int argc, char** argv) { return ranvik::RunDropshelf(argc, argv); }

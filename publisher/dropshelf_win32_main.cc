@@ -2,9 +2,8 @@
 // through the wide wWinMain; the arguments come from the wide command line.
 #include <windows.h>
 
-#include "platform/platform.h"
-#include "publisher/release_driver.h"
+#include "publisher/dropshelf_program.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
-  return ranvik::RunRelease(platform::CommandLineArguments(0, nullptr), platform::RunningProgramPath());
+  return ranvik::RunDropshelf(0, nullptr);
 }

@@ -4,11 +4,13 @@
 
 namespace ranvik {
 
-bool TakeBackup(const std::u16string& path, FileBackup* backup) {
-  return platform::ReadWholeFile(path, &backup->existed, &backup->bytes);
+Status TakeBackup(const std::u16string& path, FileBackup* backup) {
+  const Status read = platform::ReadWholeFile(path, &backup->bytes);
+  backup->existed = !read.IsNotFound();
+  return read.IsNotFound() ? Status::OK() : read;
 }
 
-bool RestoreBackup(const std::u16string& path, const FileBackup& backup) {
+Status RestoreBackup(const std::u16string& path, const FileBackup& backup) {
   if (!backup.existed) return platform::RemoveFile(path);
   return platform::WriteFileAtomically(path, {platform::ByteSpan{backup.bytes.data(), backup.bytes.size()}});
 }

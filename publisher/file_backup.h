@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/status.h"
+
 namespace ranvik {
 
 struct FileBackup {
@@ -12,12 +14,12 @@ struct FileBackup {
   std::string bytes;  // empty when the file did not exist
 };
 
-// Reads the file's present bytes; false when it exists but cannot be read.
-bool TakeBackup(const std::u16string& path, FileBackup* backup);
+// Reads the file's present bytes; fails when it exists but cannot be read.
+Status TakeBackup(const std::u16string& path, FileBackup* backup);
 
 // Puts the earlier bytes back through an atomic replacement, or removes the
-// file when there was none; false when that fails.
-bool RestoreBackup(const std::u16string& path, const FileBackup& backup);
+// file when there was none.
+Status RestoreBackup(const std::u16string& path, const FileBackup& backup);
 
 }  // namespace ranvik
 

@@ -12,19 +12,28 @@
 // undone: the list file gets its earlier bytes back (or is removed) and the
 // archive is removed. When a patch folder or a generator start fails, the
 // other versions still get theirs. All three end with the failure notice, and
-// the reason of each failed step goes to standard error in one line.
-// Single-threaded.
+// the operator is told the reason of each failed step. Single-threaded.
 #ifndef RANVIK_PUBLISHER_RELEASE_DRIVER_H_
 #define RANVIK_PUBLISHER_RELEASE_DRIVER_H_
 
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+#include "publisher/operator.h"
+
 namespace ranvik {
 
-// `arguments` as the command line gives them (argument 0 the program);
-// `programPath` the full path of the running program's file.
-int RunRelease(const std::vector<std::u16string>& arguments, const std::u16string& programPath);
+// The running program's file, as the system tells it: its full path, or the
+// reason why it could not.
+struct ProgramFile {
+  Status found;
+  std::u16string path;
+};
+
+// `arguments` as the command line gives them (argument 0 the program).
+// `theOperator` is shown the message and told of failures.
+int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator);
 
 }  // namespace ranvik
 

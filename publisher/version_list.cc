@@ -43,13 +43,13 @@ bool ListsVersion(const SplitList& list, uint32_t version) {
   return false;
 }
 
-bool ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
-                        const std::u16string& versionText) {
+Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
+                          const std::u16string& versionText) {
   const std::string bytes = ReplaceSection(earlierBytes, kSectionName, {versionText});
   return platform::WriteFileAtomically(listFile, {platform::ByteSpan{bytes.data(), bytes.size()}});
 }
 
-bool PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList) {
+Status PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList) {
   return platform::CopyFileReplacing(listFile, publishedList);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
 #include "publisher/split_list.h"
 
 namespace ranvik {
@@ -27,12 +28,12 @@ bool ListsVersion(const SplitList& list, uint32_t version);
 
 // Replaces the list by the one line `versionText`, keeping the rest of
 // `earlierBytes` (the file as it was read), through a temporary file renamed
-// into place. False, with the old file unchanged, when that fails.
-bool ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
+// into place. On failure the old file is unchanged.
+Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
                         const std::u16string& versionText);
 
 // Publishes the list: an atomic byte copy of the list file over `publishedList`.
-bool PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList);
+Status PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList);
 
 }  // namespace ranvik
 

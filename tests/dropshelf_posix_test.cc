@@ -1,5 +1,7 @@
-// End-to-end release runs whose failures only POSIX systems can bring about:
-// a dangling symbolic link and a file size limit.
+// End-to-end release runs on what only POSIX systems have: the modes of the
+// published files, and the failures of a dangling symbolic link and a file
+// size limit.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,22 @@ namespace ranvik_test {
 namespace {
 
 using DropshelfPosixTest = DropshelfTest;
+
+// A web server that runs as another user must be able to read the list and
+// the patches, and the operator's other tools the archive.
+TEST_F(DropshelfPosixTest, PublishedFilesAreReadableByOthers) {
+  const mode_t earlier = umask(022);
+  ProgramFolder programs;
+  programs.Released("20260101", january_);
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  const std::string patch = programs.Child("web/20260202/20260101-20260202.dif");
+  EXPECT_TRUE(WaitForFile(patch, kGeneratorPatience));
+  umask(earlier);
+  for (const std::string& path :
+       {programs.Child("versions.ini"), programs.Child("web/versions.txt"), programs.Child("dat/20260202.dat"), patch}) {
+    EXPECT_EQ(FileMode(path), 0644u) << path;
+  }
+}
 
 TEST_F(DropshelfPosixTest, UndoesARunWhoseWebFolderIsADanglingLink) {
   const FailingRun runs[] = {

@@ -34,9 +34,9 @@ void SetGraphicalSession(const char* display) {
 }
 
 // Shows the failure notice with standard output captured (so it is no terminal).
-std::string ShowFailureNotice(int* status) {
+std::string ShowFailureNotice(ranvik::Status* shown) {
   testing::internal::CaptureStdout();
-  *status = platform::ShowMessage(ranvik::kFailureNotice, ranvik::kCaption);
+  *shown = platform::ShowMessage(ranvik::kFailureNotice, ranvik::kCaption);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -54,9 +54,9 @@ TEST(MessageBoxTest, PrintsOneLineInTheLocalesCharset) {
                {gbkLocale ? "zh_CN.GBK" : "C", gbkLocale ? kFailureLineGbk : kFailureLineUtf8}};
   for (const auto& c : cases) {
     setenv("LC_ALL", c.locale, 1);
-    int status = -1;
-    EXPECT_EQ(ShowFailureNotice(&status), c.line) << c.locale;
-    EXPECT_EQ(status, 1) << c.locale;
+    ranvik::Status shown;
+    EXPECT_EQ(ShowFailureNotice(&shown), c.line) << c.locale;
+    EXPECT_TRUE(shown.ok()) << c.locale << ": " << shown.message();
   }
   unsetenv("LC_ALL");
   unsetenv("LOCPATH");
@@ -70,15 +70,18 @@ TEST(MessageBoxTest, ShowsAZenityDialogWithoutATerminal) {
   SetGraphicalSession(":0");
   const struct {
     int exitStatus;
-    int result;
-  } cases[] = {{0, 1}, {1, 1}, {255, 0}};  // OK, closed otherwise, cannot be shown
+    bool shown;
+  } cases[] = {{0, true}, {1, true}, {255, false}};  // OK, closed otherwise, cannot be shown
   for (const auto& c : cases) {
     WriteFile(zenity, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments\"\nexit " + std::to_string(c.exitStatus) +
                           "\n");
     chmod(zenity.c_str(), 0755);
-    int status = -1;
-    EXPECT_EQ(ShowFailureNotice(&status), "") << c.exitStatus;
-    EXPECT_EQ(status, c.result) << c.exitStatus;
+    ranvik::Status shown;
+    EXPECT_EQ(ShowFailureNotice(&shown), "") << c.exitStatus;
+    EXPECT_EQ(shown.ok(), c.shown) << c.exitStatus;
+    if (!c.shown) {
+      EXPECT_EQ(shown.message(), zenity + ": the dialog could not be shown");
+    }
     EXPECT_EQ(ReadFile(zenity + ".arguments"), "--info\n--title=提示\n--text=补丁发布失败，请检查程序文件夹。\n");
   }
 }
@@ -87,9 +90,9 @@ TEST(MessageBoxTest, PrintsTheLineWhenZenityIsMissing) {
   TempFolder emptyFolder;
   setenv("PATH", emptyFolder.path().c_str(), 1);
   SetGraphicalSession(":0");
-  int status = -1;
-  EXPECT_EQ(ShowFailureNotice(&status), kFailureLineUtf8);
-  EXPECT_EQ(status, 1);
+  ranvik::Status shown;
+  EXPECT_EQ(ShowFailureNotice(&shown), kFailureLineUtf8);
+  EXPECT_TRUE(shown.ok()) << shown.message();
 }
 
 }  // namespace

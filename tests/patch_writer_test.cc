@@ -79,7 +79,7 @@ TEST(PatchWriterTest, ReplacesAnEarlierFileAndLeavesNothingElse) {
 TEST(PatchWriterTest, FailedWriteLeavesNoFile) {
   ranvik_test::TempFolder folder;
   // A folder in the patch's place makes the final rename fail.
-  ASSERT_TRUE(platform::CreateFolder(ranvik_test::Wide(folder.Child("0-0.dif"))));
+  ASSERT_TRUE(platform::CreateFolder(ranvik_test::Wide(folder.Child("0-0.dif"))).ok());
   EXPECT_FALSE(ranvik_test::WritePatchIn(folder, ranvik_test::ExampleOlder(), ranvik_test::ExampleNewer()));
   EXPECT_EQ(ranvik_test::ListFolder(folder.path()), (std::vector<std::string>{"0-0.dif", "newer.dat", "older.dat"}));
   EXPECT_TRUE(ranvik_test::ListFolder(folder.Child("0-0.dif")).empty());

@@ -1,13 +1,21 @@
-// The whole-file operations of the platform layer: writes and copies appear
-// whole or not at all, and never leave a temporary file behind.
+// The file operations of the platform layer: writes and copies appear whole
+// or not at all and never leave a temporary file behind, failures name their
+// file and the system's reason, and a mapping lives as long as its object.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "tests/support/database_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace ranvik_test {
 namespace {
+
+using ranvik::Status;
 
 class PlatformFilesTest : public ::testing::Test {
  protected:
@@ -15,62 +23,98 @@ class PlatformFilesTest : public ::testing::Test {
   TempFolder folder_{"ranvik files \xE6\x8F\x90\xE7\xA4\xBA"};  // blanks and Chinese in the path
 };
 
+// A failure that names `path` and gives a reason of the system after it.
+void ExpectFailureOf(const Status& status, const std::string& path, const char* operation) {
+  EXPECT_FALSE(status.ok()) << operation;
+  EXPECT_EQ(status.message().rfind(path + ": ", 0), 0u) << operation << ": " << status.message();
+  EXPECT_GT(status.message().size(), path.size() + 2) << operation << ": " << status.message();
+}
+
 TEST_F(PlatformFilesTest, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
   const std::string head = "[versions]\r\n";
   const std::string tail = "20261220\r\n";
-  ASSERT_TRUE(platform::WriteFileAtomically(At("list.ini"), {{head.data(), head.size()}, {tail.data(), tail.size()}}));
+  ASSERT_TRUE(
+      platform::WriteFileAtomically(At("list.ini"), {{head.data(), head.size()}, {tail.data(), tail.size()}}).ok());
   EXPECT_EQ(ReadFile(folder_.Child("list.ini")), head + tail);
-  ASSERT_TRUE(platform::WriteFileAtomically(At("list.ini"), {{tail.data(), tail.size()}}));
+  ASSERT_TRUE(platform::WriteFileAtomically(At("list.ini"), {{tail.data(), tail.size()}}).ok());
   EXPECT_EQ(ReadFile(folder_.Child("list.ini")), tail);
   EXPECT_EQ(ListFolder(folder_.path()), std::vector<std::string>{"list.ini"});
 }
 
-TEST_F(PlatformFilesTest, FailedWriteKeepsTheOldFile) {
+TEST_F(PlatformFilesTest, FailedWritesAndCopiesNameTheirFileAndKeepTheOldOnes) {
   WriteFile(folder_.Child("keep"), "old");
-  ASSERT_TRUE(platform::CreateFolder(At("sub")));
+  ASSERT_TRUE(platform::CreateFolder(At("sub")).ok());
+  const std::string missingFolder = folder_.Child("missing-folder/file");
   // A folder standing where the file must go cannot be replaced by it.
-  EXPECT_FALSE(platform::WriteFileAtomically(At("sub"), {{"x", 1}}));
-  EXPECT_FALSE(platform::WriteFileAtomically(At("missing-folder/file"), {{"x", 1}}));
-  EXPECT_FALSE(platform::LastErrorText().empty());
+  ExpectFailureOf(platform::WriteFileAtomically(At("sub"), {{"x", 1}}), folder_.Child("sub"), "write over a folder");
+  ExpectFailureOf(platform::WriteFileAtomically(Wide(missingFolder), {{"x", 1}}), missingFolder, "write");
+  ExpectFailureOf(platform::CopyFileReplacing(At("keep"), At("sub")), folder_.Child("sub"), "copy over a folder");
+  ExpectFailureOf(platform::CopyFileNoReplace(At("keep"), Wide(missingFolder)), missingFolder, "copy");
+  ExpectFailureOf(platform::CreateFolder(Wide(missingFolder)), missingFolder, "folder");
   EXPECT_EQ(ListFolder(folder_.path()), (std::vector<std::string>{"keep", "sub"}));
   EXPECT_TRUE(ListFolder(folder_.Child("sub")).empty());
+  EXPECT_EQ(ReadFile(folder_.Child("keep")), "old");
 }
 
 TEST_F(PlatformFilesTest, CopyNoReplaceNeverOverwrites) {
   WriteFile(folder_.Child("a"), "first");
   WriteFile(folder_.Child("b"), "second");
-  EXPECT_TRUE(platform::CopyFileNoReplace(At("a"), At("c")));
+  EXPECT_TRUE(platform::CopyFileNoReplace(At("a"), At("c")).ok());
   EXPECT_EQ(ReadFile(folder_.Child("c")), "first");
-  EXPECT_FALSE(platform::CopyFileNoReplace(At("b"), At("c")));
+  ExpectFailureOf(platform::CopyFileNoReplace(At("b"), At("c")), folder_.Child("c"), "copy over a file");
   EXPECT_EQ(ReadFile(folder_.Child("c")), "first");
-  EXPECT_FALSE(platform::CopyFileNoReplace(At("missing"), At("d")));
-  EXPECT_TRUE(platform::CopyFileReplacing(At("b"), At("c")));
+  const Status missing = platform::CopyFileNoReplace(At("missing"), At("d"));
+  ExpectFailureOf(missing, folder_.Child("missing"), "copy of a missing file");
+  EXPECT_TRUE(missing.IsNotFound()) << missing.message();
+  EXPECT_TRUE(platform::CopyFileReplacing(At("b"), At("c")).ok());
   EXPECT_EQ(ReadFile(folder_.Child("c")), "second");
   EXPECT_EQ(ListFolder(folder_.path()), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(PlatformFilesTest, ReadWholeFileTellsMissingFromUnreadable) {
-  bool exists = true;
   std::string bytes = "stale";
-  EXPECT_TRUE(platform::ReadWholeFile(At("none"), &exists, &bytes));
-  EXPECT_FALSE(exists);
+  const Status missing = platform::ReadWholeFile(At("none"), &bytes);
+  EXPECT_TRUE(missing.IsNotFound()) << missing.message();
   EXPECT_TRUE(bytes.empty());
   WriteFile(folder_.Child("some"), std::string("a\0b", 3));
-  EXPECT_TRUE(platform::ReadWholeFile(At("some"), &exists, &bytes));
-  EXPECT_TRUE(exists);
+  EXPECT_TRUE(platform::ReadWholeFile(At("some"), &bytes).ok());
   EXPECT_EQ(bytes, std::string("a\0b", 3));
-  ASSERT_TRUE(platform::CreateFolder(At("dir")));
-  EXPECT_FALSE(platform::ReadWholeFile(At("dir"), &exists, &bytes));
+  ASSERT_TRUE(platform::CreateFolder(At("dir")).ok());
+  const Status folder = platform::ReadWholeFile(At("dir"), &bytes);
+  ExpectFailureOf(folder, folder_.Child("dir"), "read of a folder");
+  EXPECT_FALSE(folder.IsNotFound());
 }
 
 TEST_F(PlatformFilesTest, CreateFolderAndRemoveFile) {
-  EXPECT_TRUE(platform::CreateFolder(At("dir")));
-  EXPECT_TRUE(platform::CreateFolder(At("dir")));  // an existing folder is no error
+  EXPECT_TRUE(platform::CreateFolder(At("dir")).ok());
+  EXPECT_TRUE(platform::CreateFolder(At("dir")).ok());  // an existing folder is no error
   WriteFile(folder_.Child("file"), "x");
-  EXPECT_FALSE(platform::CreateFolder(At("file")));
-  EXPECT_TRUE(platform::RemoveFile(At("file")));
-  EXPECT_TRUE(platform::RemoveFile(At("file")));  // already gone
+  ExpectFailureOf(platform::CreateFolder(At("file")), folder_.Child("file"), "folder over a file");
+  EXPECT_TRUE(platform::RemoveFile(At("file")).ok());
+  EXPECT_TRUE(platform::RemoveFile(At("file")).ok());  // already gone
   EXPECT_FALSE(FileExists(folder_.Child("file")));
+}
+
+TEST_F(PlatformFilesTest, MappingHoldsTheBytesUntilItsLastOwnerEnds) {
+  WriteFile(folder_.Child("data"), "mapped bytes");
+  platform::MappedFile kept;
+  {
+    platform::MappedFile opened;
+    ASSERT_TRUE(platform::MappedFile::Open(At("data"), &opened).ok());
+    kept = std::move(opened);
+    EXPECT_EQ(opened.data(), nullptr);
+    EXPECT_EQ(opened.size(), 0u);
+  }
+  ASSERT_EQ(kept.size(), 12u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.data()), 12), "mapped bytes");
+
+  WriteFile(folder_.Child("empty"), "");
+  ASSERT_TRUE(platform::CreateFolder(At("dir")).ok());
+  for (const char* name : {"missing", "empty", "dir"}) {
+    platform::MappedFile refused;
+    ExpectFailureOf(platform::MappedFile::Open(At(name), &refused), folder_.Child(name), name);
+    EXPECT_EQ(refused.data(), nullptr) << name;
+  }
 }
 
 }  // namespace

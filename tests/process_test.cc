@@ -38,7 +38,7 @@ TEST(ProcessTest, PassesEachArgumentWholeInTheWorkingFolder) {
   WriteFile(folder.Child("from"), "moved");
   // mv renames in one step, so the target appears complete.
   const std::string target = "a b \"c\" 'd'; e & f $(g) \xE7\x89\x88";
-  ASSERT_TRUE(platform::StartDetached(u"/bin/mv", {u"from", Wide(target)}, Wide(folder.path())));
+  ASSERT_TRUE(platform::StartDetached(u"/bin/mv", {u"from", Wide(target)}, Wide(folder.path())).ok());
   ASSERT_TRUE(WaitForFile(folder.Child(target), kPatience));
   EXPECT_EQ(ReadFile(folder.Child(target)), "moved");
   EXPECT_FALSE(FileExists(folder.Child("from")));
@@ -48,7 +48,8 @@ TEST(ProcessTest, StartsOutsideOurSessionWithDefaultSignalsAndLeavesNoChild) {
   TempFolder folder;
   // The caller may ignore a signal (Dropshelf ignores SIGXFSZ); the program must not inherit that.
   const auto earlier = std::signal(SIGXFSZ, SIG_IGN);
-  const bool started = platform::StartDetached(u"/bin/cp", {u"/proc/self/status", u"copy"}, Wide(folder.path()));
+  const bool started =
+      platform::StartDetached(u"/bin/cp", {u"/proc/self/status", u"copy"}, Wide(folder.path())).ok();
   std::signal(SIGXFSZ, earlier);
   ASSERT_TRUE(started);
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // nothing left for us to reap
@@ -71,15 +72,16 @@ TEST(ProcessTest, ReportsAStartThatFails) {
   TempFolder folder;
   const struct {
     const char* name;
-    std::u16string program;
-    std::u16string workingFolder;
+    std::string program;
+    std::string workingFolder;
   } cases[] = {
-      {"missing program", Wide(folder.Child("Difforge")), Wide(folder.path())},
-      {"missing working folder", u"/bin/true", Wide(folder.Child("gone"))},
+      {"missing program", folder.Child("Difforge"), folder.path()},
+      {"missing working folder", "/bin/true", folder.Child("gone")},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(platform::StartDetached(c.program, {}, c.workingFolder)) << c.name;
-    EXPECT_EQ(platform::LastErrorText(), std::strerror(ENOENT)) << c.name;
+    const ranvik::Status started = platform::StartDetached(Wide(c.program), {}, Wide(c.workingFolder));
+    EXPECT_TRUE(started.IsNotFound()) << c.name;
+    EXPECT_EQ(started.message(), c.program + ": " + std::strerror(ENOENT)) << c.name;
   }
 }
 

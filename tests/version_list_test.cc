@@ -49,8 +49,8 @@ TEST(VersionListTest, ReplacesAndPublishesWholeFiles) {
   WriteFile(listFile, earlier);
   WriteFile(published, "old copy");
 
-  ASSERT_TRUE(ReplaceVersionList(Wide(listFile), earlier, u"20260202"));
-  ASSERT_TRUE(PublishVersionList(Wide(listFile), Wide(published)));
+  ASSERT_TRUE(ReplaceVersionList(Wide(listFile), earlier, u"20260202").ok());
+  ASSERT_TRUE(PublishVersionList(Wide(listFile), Wide(published)).ok());
   EXPECT_EQ(ReadFile(listFile), "[other]\r\nkeep=1\r\n[versions]\r\n20260202\r\n");
   EXPECT_EQ(ReadFile(published), ReadFile(listFile));
   EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"versions.ini", "versions.txt"}));

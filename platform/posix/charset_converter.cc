@@ -2,14 +2,10 @@
 
 #include <cerrno>
 
-#include "platform/posix/last_error.h"
-
 namespace platform {
 
 CharsetConverter::CharsetConverter(const std::string& to, const std::string& from, bool lossy)
-    : handle_(iconv_open((lossy ? to + "//TRANSLIT" : to).c_str(), from.c_str())), lossy_(lossy) {
-  if (!Usable()) Fail();
-}
+    : handle_(iconv_open((lossy ? to + "//TRANSLIT" : to).c_str(), from.c_str())), lossy_(lossy) {}
 
 CharsetConverter::~CharsetConverter() {
   if (Usable()) iconv_close(handle_);
@@ -28,7 +24,7 @@ bool CharsetConverter::Convert(const std::string& in, std::string* out) {
     const size_t status = iconv(handle_, &input, &inputLeft, &output, &outputLeft);
     out->append(buffer, static_cast<size_t>(output - buffer));
     if (status != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    if (!lossy_) return Fail();
+    if (!lossy_) return false;
     out->push_back('?');  // EILSEQ or EINVAL: skip the byte that cannot be read
     ++input;
     --inputLeft;

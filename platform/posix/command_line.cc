@@ -1,30 +1,34 @@
-#include <cerrno>
-#include <climits>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+
 #include "platform/platform.h"
+#include "platform/system_error.h"
 #include "platform/utf.h"
 
 namespace platform {
 
 const char16_t kPathSeparator = u'/';
 
-std::vector<std::u16string> CommandLineArguments(int argc, char** argv) {
-  std::vector<std::u16string> arguments;
-  for (int i = 0; i < argc; ++i) arguments.push_back(Utf16FromUtf8(argv[i]));
-  return arguments;
+ranvik::Status CommandLineArguments(int argc, char** argv, std::vector<std::u16string>* arguments) {
+  arguments->clear();
+  for (int i = 0; i < argc; ++i) arguments->push_back(Utf16FromUtf8(argv[i]));
+  return ranvik::Status::OK();
 }
 
-std::u16string RunningProgramPath() {
-  std::string path(PATH_MAX, '\0');
+ranvik::Status RunningProgramPath(std::u16string* path) {
+  const char kLink[] = "/proc/self/exe";
+  std::string target(PATH_MAX, '\0');
   for (;;) {
-    const ssize_t length = readlink("/proc/self/exe", &path[0], path.size());
-    if (length < 0) return std::u16string();
-    if (static_cast<size_t>(length) < path.size()) {
-      path.resize(static_cast<size_t>(length));
-      return Utf16FromUtf8(path);
+    const ssize_t length = readlink(kLink, &target[0], target.size());
+    if (length < 0) return SystemError(kLink, errno);
+    if (static_cast<size_t>(length) < target.size()) {
+      target.resize(static_cast<size_t>(length));
+      *path = Utf16FromUtf8(target);
+      return ranvik::Status::OK();
     }
-    path.resize(path.size() * 2);  // the link may have been cut short: try with more room
+    target.resize(target.size() * 2);  // the link may have been cut short: try with more room
   }
 }
 

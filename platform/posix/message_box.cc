@@ -15,7 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/charset_converter.h"
-#include "platform/posix/last_error.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
@@ -36,9 +36,10 @@ std::string TerminalCharset() {
 }
 
 // Converts GBK bytes to `charset`; characters that it lacks are approximated.
-bool ConvertFromGbk(const std::string& gbk, const std::string& charset, std::string* converted) {
+ranvik::Status ConvertFromGbk(const std::string& gbk, const std::string& charset, std::string* converted) {
   CharsetConverter converter(charset, "GBK", true);
-  return converter.Convert(gbk, converted);
+  if (converter.Convert(gbk, converted)) return ranvik::Status::OK();
+  return ranvik::Status::InvalidArgument(charset, "no conversion from GBK");
 }
 
 // The full path of `name` in a folder of PATH, or an empty text.
@@ -66,47 +67,44 @@ bool HasGraphicalSession() {
 }
 
 // Shows a zenity dialog with one OK button and waits until it is closed.
-int ShowDialog(const std::string& zenity, const std::string& text, const std::string& caption) {
+ranvik::Status ShowDialog(const std::string& zenity, const std::string& text, const std::string& caption) {
   std::vector<std::string> arguments = {zenity, "--info", "--title=" + caption, "--text=" + text};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
   const pid_t child = fork();
-  if (child < 0) {
-    Fail();
-    return 0;
-  }
+  if (child < 0) return SystemError(zenity, errno);
   if (child == 0) {
     execv(zenity.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) {
-      Fail();
-      return 0;
-    }
+    if (errno != EINTR) return SystemError(zenity, errno);
   }
   // zenity ends with 0 for OK and 1 for a dialog closed otherwise.
-  return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? 1 : 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) <= 1) return ranvik::Status::OK();
+  return ranvik::Status::IOError(zenity, "the dialog could not be shown");
 }
 
-int PrintLine(const std::string& gbkLine) {
+ranvik::Status PrintLine(const std::string& gbkLine) {
   std::string line;
-  if (!ConvertFromGbk(gbkLine, TerminalCharset(), &line)) return 0;
+  RANVIK_RETURN_IF_ERROR(ConvertFromGbk(gbkLine, TerminalCharset(), &line));
   line += '\n';
   const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
-  return std::fflush(stdout) == 0 && written ? 1 : 0;
+  if (std::fflush(stdout) == 0 && written) return ranvik::Status::OK();
+  return SystemError("standard output", errno);
 }
 
 }  // namespace
 
-int ShowMessage(const std::string& gbkText, const std::string& gbkCaption) {
+ranvik::Status ShowMessage(const std::string& gbkText, const std::string& gbkCaption) {
   if (!isatty(STDOUT_FILENO) && HasGraphicalSession()) {
     const std::string zenity = FindOnPath("zenity");
     std::string text;
     std::string caption;
-    if (!zenity.empty() && ConvertFromGbk(gbkText, "UTF-8", &text) && ConvertFromGbk(gbkCaption, "UTF-8", &caption)) {
+    if (!zenity.empty() && ConvertFromGbk(gbkText, "UTF-8", &text).ok() &&
+        ConvertFromGbk(gbkCaption, "UTF-8", &caption).ok()) {
       return ShowDialog(zenity, text, caption);
     }
   }

@@ -1,6 +1,7 @@
 // Starting a program that outlives us: a double fork, so that the program is
 // the child of init (no zombie, no controlling terminal), with its exec
-// failure sent back through a pipe that closes on a successful exec.
+// failure sent back through a pipe that closes on a successful exec. Also the
+// signal set-up that turns a write beyond the file-size limit into an error.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/last_error.h"
+#include "platform/system_error.h"
 #include "platform/utf.h"
 
 namespace platform {
@@ -83,18 +84,20 @@ int ReadChildReport(int reportFd) {
 
 }  // namespace
 
-bool StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                   const std::u16string& workingFolder) {
+std::u16string ProgramFileName(const std::u16string& name) { return name; }
+
+ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                             const std::u16string& workingFolder) {
   ChildPlan plan;
   MakePlan(program, arguments, workingFolder, &plan);
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return Fail();
+  if (pipe2(report, O_CLOEXEC) != 0) return SystemError(program, errno);
   const pid_t child = fork();
   if (child < 0) {
-    Fail();
+    const int error = errno;
     close(report[0]);
     close(report[1]);
-    return false;
+    return SystemError(program, error);
   }
   if (child == 0) {
     close(report[0]);
@@ -110,7 +113,9 @@ bool StartDetached(const std::u16string& program, const std::vector<std::u16stri
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return error == 0 || FailWith(error);
+  return error == 0 ? ranvik::Status::OK() : SystemError(program, error);
 }
+
+void FailWritesBeyondFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace platform

@@ -3,39 +3,34 @@
 #include <shellapi.h>
 
 #include "platform/platform.h"
-#include "platform/win32/last_error.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
 const char16_t kPathSeparator = u'\\';
 
-std::vector<std::u16string> CommandLineArguments(int /*argc*/, char** /*argv*/) {
-  std::vector<std::u16string> arguments;
+ranvik::Status CommandLineArguments(int /*argc*/, char** /*argv*/, std::vector<std::u16string>* arguments) {
+  arguments->clear();
   int count = 0;
   wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (split == nullptr) {
-    Fail();
-    return arguments;
-  }
-  for (int i = 0; i < count; ++i) arguments.emplace_back(reinterpret_cast<const char16_t*>(split[i]));
+  if (split == nullptr) return SystemError("the command line", GetLastError());
+  for (int i = 0; i < count; ++i) arguments->emplace_back(reinterpret_cast<const char16_t*>(split[i]));
   LocalFree(split);
-  return arguments;
+  return ranvik::Status::OK();
 }
 
-std::u16string RunningProgramPath() {
-  std::u16string path(MAX_PATH, u'\0');
+ranvik::Status RunningProgramPath(std::u16string* path) {
+  std::u16string found(MAX_PATH, u'\0');
   for (;;) {
-    const DWORD room = static_cast<DWORD>(path.size());
-    const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(&path[0]), room);
-    if (length == 0) {
-      Fail();
-      return std::u16string();
-    }
+    const DWORD room = static_cast<DWORD>(found.size());
+    const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(&found[0]), room);
+    if (length == 0) return SystemError("the running program", GetLastError());
     if (length < room) {
-      path.resize(length);
-      return path;
+      found.resize(length);
+      *path = found;
+      return ranvik::Status::OK();
     }
-    path.resize(path.size() * 2);  // the path was cut short: try with more room
+    found.resize(found.size() * 2);  // the path was cut short: try with more room
   }
 }
 

@@ -3,12 +3,14 @@
 
 #include "platform/platform.h"
 #include "platform/win32/argument_quoting.h"
-#include "platform/win32/last_error.h"
+#include "platform/system_error.h"
 
 namespace platform {
 
-bool StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                   const std::u16string& workingFolder) {
+std::u16string ProgramFileName(const std::u16string& name) { return name + u".exe"; }
+
+ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                             const std::u16string& workingFolder) {
   std::u16string commandLine = BuildCommandLine(program, arguments);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -19,12 +21,15 @@ bool StartDetached(const std::u16string& program, const std::vector<std::u16stri
   if (!CreateProcessW(reinterpret_cast<const wchar_t*>(program.c_str()),
                       reinterpret_cast<wchar_t*>(&commandLine[0]), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                       nullptr, reinterpret_cast<const wchar_t*>(workingFolder.c_str()), &startup, &started)) {
-    return Fail();
+    return SystemError(program, GetLastError());
   }
   // Keeping no handle lets the program run on by itself.
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
-  return true;
+  return ranvik::Status::OK();
 }
+
+// Windows has no file-size limit of a process.
+void FailWritesBeyondFileSizeLimit() {}
 
 }  // namespace platform

@@ -126,9 +126,8 @@ std::string ExpectedReplacement(const std::string& file, const std::vector<Line>
 }
 
 std::string ReadBack(const std::u16string& path) {
-  bool exists = false;
   std::string bytes;
-  if (!platform::ReadWholeFile(path, &exists, &bytes) || !exists) abort();
+  if (!platform::ReadWholeFile(path, &bytes).ok()) abort();
   return bytes;
 }
 
@@ -147,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t value = list.GetCount() > 0 ? ranvik::LineValue(list.GetItem(0)) : 20261220;
   if (list.GetCount() > 0 && !ranvik::ListsVersion(list, static_cast<uint32_t>(value))) abort();
   const std::u16string version = ranvik::VersionName(static_cast<uint32_t>(value));
-  if (!ranvik::ReplaceVersionList(path, bytes, version)) abort();
+  if (!ranvik::ReplaceVersionList(path, bytes, version).ok()) abort();
   const std::string replaced = ReadBack(path);
   if (replaced != ExpectedReplacement(bytes, lines, section, platform::Utf8FromUtf16(version))) abort();
 

@@ -59,7 +59,10 @@ class ProgramFolder {
   }
 
   // Creates the folder `name` here ('/' between levels).
-  void CreateFolder(const std::string& name) const { platform::CreateFolder(Wide(Child(name))); }
+  void CreateFolder(const std::string& name) const {
+    const ranvik::Status created = platform::CreateFolder(Wide(Child(name)));
+    EXPECT_TRUE(created.ok()) << created.message();
+  }
 
   // The state after a release of `version`: its archive and the list naming it.
   void Released(const std::string& version, const std::vector<BuildRecord>& records) const {

@@ -6,8 +6,6 @@
 
 namespace ranvik_test {
 
-std::string ProgramFileName(const std::string& name) { return name; }
-
 void CopyProgram(const std::string& from, const std::string& to) {
   WriteFile(to, ReadFile(from));
   chmod(to.c_str(), 0755);

@@ -5,10 +5,15 @@
 
 #include <string>
 
+#include "platform/platform.h"
+#include "platform/utf.h"
+
 namespace ranvik_test {
 
 // The file name of the program `name`: "Difforge" is Difforge.exe on Windows.
-std::string ProgramFileName(const std::string& name);
+inline std::string ProgramFileName(const std::string& name) {
+  return platform::Utf8FromUtf16(platform::ProgramFileName(platform::Utf16FromUtf8(name)));
+}
 
 // Copies the program file `from` to `to`, ready to be started there.
 void CopyProgram(const std::string& from, const std::string& to);

@@ -1,7 +1,6 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,9 +23,9 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Limits the size of written files in this (child) process.
+// Limits the size of written files in this (child) process. SIGXFSZ keeps its
+// default action: the programs themselves must turn it into a failed write.
 void LimitFileSize(uint64_t bytes) {
-  signal(SIGXFSZ, SIG_IGN);
   rlimit limit;
   getrlimit(RLIMIT_FSIZE, &limit);
   limit.rlim_cur = static_cast<rlim_t>(bytes);

@@ -21,8 +21,9 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
                           const std::vector<std::string>& environment = {});
 
 // As RunProgram, with every file that the program writes limited to
-// `fileSizeLimit` bytes. SIGXFSZ is ignored in the program, so that a write
-// beyond the limit fails (EFBIG) rather than ending it. POSIX only.
+// `fileSizeLimit` bytes. The program starts with SIGXFSZ at its default
+// action, which ends it at the first write beyond the limit unless it lets
+// such writes fail (EFBIG) itself. POSIX only.
 ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std::vector<std::string>& arguments,
                                            const std::string& workingFolder,
                                            const std::vector<std::string>& environment, uint64_t fileSizeLimit);

@@ -82,4 +82,9 @@ bool ReadLink(const std::string& path, std::string* target) {
   return true;
 }
 
+unsigned FileMode(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
 }  // namespace ranvik_test

@@ -35,6 +35,8 @@ bool IsFolder(const std::string& path);
 #ifndef _WIN32
 // The target of the symbolic link at `path`; false when `path` is no link.
 bool ReadLink(const std::string& path, std::string* target);
+// The permission bits of the file at `path` (0 when there is none).
+unsigned FileMode(const std::string& path);
 #endif
 
 }  // namespace ranvik_test

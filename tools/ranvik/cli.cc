@@ -24,21 +24,16 @@ bool WriteStandardOutput(const std::string& text) {
 }
 
 bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
-  bool exists = false;
-  if (!platform::ReadWholeFile(platform::Utf16FromUtf8(path), &exists, bytes)) {
-    *error = path + ": cannot be read: " + platform::LastErrorText();
-    return false;
-  }
-  if (!exists) {
-    *error = path + ": no such file";
-    return false;
-  }
-  return true;
+  const ranvik::Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), bytes);
+  if (read.ok()) return true;
+  *error = read.IsNotFound() ? path + ": no such file" : read.message();
+  return false;
 }
 
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error) {
-  if (platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}})) return true;
-  *error = path + ": cannot be written: " + platform::LastErrorText();
+  const ranvik::Status written = platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}});
+  if (written.ok()) return true;
+  *error = written.message();
   return false;
 }
 

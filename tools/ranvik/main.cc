@@ -115,7 +115,12 @@ int Main(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");  // the terminal's character set, for the texts shown
-  const std::vector<std::u16string> arguments = platform::CommandLineArguments(argc, argv);
+  std::vector<std::u16string> arguments;
+  const ranvik::Status split = platform::CommandLineArguments(argc, argv, &arguments);
+  if (!split.ok()) {
+    std::fprintf(stderr, "ranvik: %s\n", split.message().c_str());
+    return ranvik_cli::kFailure;
+  }
   std::vector<std::string> words;
   for (size_t i = 1; i < arguments.size(); ++i) words.push_back(platform::Utf8FromUtf16(arguments[i]));
   return ranvik_cli::Main(words);

@@ -1,0 +1,70 @@
+// The few native file calls that the whole-file operations (whole_files.cc)
+// are built from, one implementation per platform: open to read, create a new
+// file beside another, read, write, flush and close, move into place. Every
+// failure names the file that it is about. Internal to the platform layer.
+#ifndef RANVIK_PLATFORM_NATIVE_FILE_H_
+#define RANVIK_PLATFORM_NATIVE_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/status.h"
+
+namespace platform {
+
+// An open file of the system, closed (with the outcome ignored) when it is
+// destroyed. Move-only.
+class NativeFile {
+ public:
+  NativeFile() = default;
+  ~NativeFile() { Close(); }
+  NativeFile(NativeFile&& other) noexcept : handle_(std::exchange(other.handle_, kClosed)), name_(other.name_) {}
+  NativeFile& operator=(NativeFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, kClosed);
+      name_ = other.name_;
+    }
+    return *this;
+  }
+  NativeFile(const NativeFile&) = delete;
+  NativeFile& operator=(const NativeFile&) = delete;
+
+  // Opens an existing file to read. Others may read it too, and may replace
+  // it by moving another file over its name. NotFound when there is none.
+  static ranvik::Status OpenToRead(const std::u16string& path, NativeFile* file);
+
+  // Creates a new, empty file beside `path` under a name that nothing else
+  // uses, with the permissions that a plain new file there gets, and puts
+  // that name in *createdPath. Failures of the new file name `path`, which it
+  // is made to become.
+  static ranvik::Status CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath);
+
+  // Reads up to `room` bytes; *got is 0 at the end of the file.
+  ranvik::Status Read(char* buffer, size_t room, size_t* got);
+  // Writes all `size` bytes.
+  ranvik::Status Write(const void* data, size_t size);
+  // Puts the written bytes on the disk and closes the file, which is closed
+  // afterwards whatever the outcome.
+  ranvik::Status FlushAndClose();
+
+ private:
+  static constexpr intptr_t kClosed = -1;  // also the value of Win32's INVALID_HANDLE_VALUE
+
+  NativeFile(intptr_t handle, const std::u16string& name) : handle_(handle), name_(name) {}
+  void Close();
+
+  intptr_t handle_ = kClosed;  // a descriptor or a HANDLE
+  std::u16string name_;        // the path that failures name
+};
+
+// Moves the file `from` to the name `to` for good: once this returns ok, the
+// file is under its new name also after a power cut. Without `replace` it
+// fails when `to` exists. Failures name `to`.
+ranvik::Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace);
+
+}  // namespace platform
+
+#endif  // RANVIK_PLATFORM_NATIVE_FILE_H_

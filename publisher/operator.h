@@ -1,0 +1,26 @@
+// Whom a release run answers to. The operator sees the one message of a run
+// and is told, in one line each, why any step failed. The programs answer
+// through the message box and standard error; tests record what they get.
+#ifndef RANVIK_PUBLISHER_OPERATOR_H_
+#define RANVIK_PUBLISHER_OPERATOR_H_
+
+#include "platform/status.h"
+
+namespace ranvik {
+
+class Operator {
+ public:
+  virtual ~Operator() = default;
+
+  // Shows one of the messages of messages.h under their caption and returns
+  // the message's result: 1 once it has been closed, 0 when it could not be shown.
+  virtual int ShowMessage(const char* gbkText) = 0;
+
+  // Tells why a step failed: `step` is what the run could not do ("cannot
+  // publish"), `failure` names the file and the system's reason.
+  virtual void ReportFailure(const char* step, const Status& failure) = 0;
+};
+
+}  // namespace ranvik
+
+#endif  // RANVIK_PUBLISHER_OPERATOR_H_
