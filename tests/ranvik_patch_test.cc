@@ -2,8 +2,6 @@
 // between two releases built by `ranvik build`, and on damaged patches.
 #include <gtest/gtest.h>
 
-#ifdef ranvik_PATH
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -129,5 +127,3 @@ TEST_F(RanvikPatchTest, DamagedPatchesAreRefusedByEverySubcommand) {
 
 }  // namespace
 }  // namespace ranvik_test
-
-#endif  // ranvik_PATH

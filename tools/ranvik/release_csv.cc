@@ -1,8 +1,8 @@
 #include "tools/ranvik/release_csv.h"
 
 #include "database/parse_ipv4.h"
+#include "platform/charset.h"
 #include "tools/ranvik/csv.h"
-#include "tools/ranvik/gbk_text.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/version_record.h"
 
@@ -23,7 +23,7 @@ bool ReadText(const std::string& field, const char* name, std::string* gbk, std:
     *reason = "the " + std::string(name) + " text holds a NUL byte";
     return false;
   }
-  if (!GbkFromUtf8(field, gbk)) {
+  if (!platform::GbkFromUtf8(field, gbk).ok()) {
     *reason = "the " + std::string(name) + " text \"" + field + "\" is no UTF-8 or holds a character that GBK lacks";
     return false;
   }
@@ -80,7 +80,7 @@ bool RecordsFromCsv(const std::string& csv, std::vector<ranvik::BuildRecord>* re
 bool AppendRecordRow(const ranvik::LocateResult& record, std::string* csv, std::string* error) {
   std::string country;
   std::string area;
-  if (!Utf8FromGbk(record.country, &country) || !Utf8FromGbk(record.area, &area)) {
+  if (!platform::Utf8FromGbk(record.country, &country).ok() || !platform::Utf8FromGbk(record.area, &area).ok()) {
     *error = "a text of the range " + DottedIPv4(record.startIP) + "-" + DottedIPv4(record.endIP) + " is no GBK";
     return false;
   }
