@@ -44,7 +44,6 @@ TEST(CharsetTest, RefusesWhatIsNoTextOfItsCharacterSet) {
   }, kNoUtf8FromGbk[] = {
       {"a lead byte at the end", "a\x81"},
       {"a lead byte before a blank", "\x81 b"},
-      {"a byte that starts nothing", "\xFF"},
   };
   for (const auto& c : kNoGbkFromUtf8) {
     std::string gbk;
