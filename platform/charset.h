@@ -15,6 +15,8 @@
 
 namespace platform {
 
+// Each call leaves *gbk, *utf8 or *shown empty when it fails.
+
 // Fails (invalid argument) when `utf8` is no UTF-8 or holds a character that
 // GBK lacks.
 ranvik::Status GbkFromUtf8(const std::string& utf8, std::string* gbk);

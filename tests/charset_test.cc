@@ -31,29 +31,26 @@ TEST(CharsetTest, GbkAndUtf8ConvertBothWays) {
   }
 }
 
-TEST(CharsetTest, RefusesWhatIsNoTextOfItsCharacterSet) {
+TEST(CharsetTest, RefusesWhatIsNoTextOfItsCharacterSetAndGivesNothing) {
+  using Conversion = ranvik::Status (*)(const std::string&, std::string*);
   const struct {
     const char* name;
+    Conversion convert;
     std::string text;
-  } kNoGbkFromUtf8[] = {
-      {"a character that GBK lacks", "a\xF0\x9F\x98\x80"},  // 😀
-      {"Hangul, which GBK lacks", "\xED\x95\x9C"},          // 한
-      {"an invalid byte", "a\xFF"},
-      {"a cut character", "\xE4\xB8"},
-      {"an encoded surrogate", "\xED\xA0\x80"},
-  }, kNoUtf8FromGbk[] = {
-      {"a lead byte at the end", "a\x81"},
-      {"a lead byte before a blank", "\x81 b"},
+  } kCases[] = {
+      {"a character that GBK lacks", GbkFromUtf8, "a\xF0\x9F\x98\x80"},  // 😀
+      {"Hangul, which GBK lacks", GbkFromUtf8, "\xED\x95\x9C"},          // 한
+      {"a byte that is no UTF-8", GbkFromUtf8, "a\xFF"},
+      {"a cut UTF-8 character", GbkFromUtf8, "\xE4\xB8"},
+      {"an encoded surrogate", GbkFromUtf8, "\xED\xA0\x80"},
+      {"a GBK lead byte at the end", Utf8FromGbk, "a\x81"},
+      {"a GBK lead byte before a blank", Utf8FromGbk, "\x81 b"},
   };
-  for (const auto& c : kNoGbkFromUtf8) {
-    std::string gbk;
-    const ranvik::Status status = GbkFromUtf8(c.text, &gbk);
+  for (const auto& c : kCases) {
+    std::string converted = "from before";
+    const ranvik::Status status = c.convert(c.text, &converted);
     EXPECT_TRUE(status.IsInvalidArgument()) << c.name << ": " << status.message();
-  }
-  for (const auto& c : kNoUtf8FromGbk) {
-    std::string utf8;
-    const ranvik::Status status = Utf8FromGbk(c.text, &utf8);
-    EXPECT_TRUE(status.IsInvalidArgument()) << c.name << ": " << status.message();
+    EXPECT_EQ(converted, "") << c.name;
   }
 }
 

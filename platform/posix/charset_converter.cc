@@ -35,6 +35,7 @@ ranvik::Status CharsetConverter::Convert(const std::string& in, std::string* out
     out->append(buffer, static_cast<size_t>(output - buffer));
     if (converted != static_cast<size_t>(-1) || errno == E2BIG) continue;
     if (!lossy_) {
+      out->clear();
       return ranvik::Status::InvalidArgument("", "byte " + std::to_string(in.size() - inputLeft + 1) + " of the " +
                                                      from_ + " text has no " + to_ + " form");
     }

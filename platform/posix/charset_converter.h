@@ -24,7 +24,7 @@ class CharsetConverter {
 
   // Fails (I/O error) when iconv knows no conversion between the two
   // character sets, and (invalid argument), for an exact converter, when `in`
-  // holds what cannot be converted.
+  // holds what cannot be converted; *out is then empty.
   ranvik::Status Convert(const std::string& in, std::string* out);
 
  private:

@@ -59,6 +59,17 @@ bool CodePageFromWide(UINT codePage, const std::wstring& wide, bool exact, std::
   return WideCharToMultiByte(codePage, flags, wide.data(), size, &(*bytes)[0], length, nullptr, nullptr) == length;
 }
 
+// `text` from one code page to another, exactly; false, and nothing in
+// *converted, when it is no text of `from` or holds what `to` lacks.
+bool ConvertExactly(UINT from, UINT to, const std::string& text, std::string* converted) {
+  std::wstring wide;
+  if (WideFromCodePage(from, text.data(), text.size(), &wide) && CodePageFromWide(to, wide, true, converted)) {
+    return true;
+  }
+  converted->clear();
+  return false;
+}
+
 // The console's output code page, or the ANSI code page without a console.
 UINT TerminalCodePage() {
   const UINT console = GetConsoleOutputCP();
@@ -68,26 +79,19 @@ UINT TerminalCodePage() {
 }  // namespace
 
 ranvik::Status GbkFromUtf8(const std::string& utf8, std::string* gbk) {
-  std::wstring wide;
-  if (WideFromCodePage(CP_UTF8, utf8.data(), utf8.size(), &wide) && CodePageFromWide(kGbk, wide, true, gbk)) {
-    return ranvik::Status::OK();
-  }
-  gbk->clear();
-  return ranvik::Status::InvalidArgument("", "the text is no UTF-8 or holds a character that code page 936 lacks");
+  if (ConvertExactly(CP_UTF8, kGbk, utf8, gbk)) return ranvik::Status::OK();
+  return ranvik::Status::InvalidArgument("", "the text is no UTF-8 or holds a character that GBK (code page 936) lacks");
 }
 
 ranvik::Status Utf8FromGbk(const std::string& gbk, std::string* utf8) {
-  std::wstring wide;
-  if (WideFromCodePage(kGbk, gbk.data(), gbk.size(), &wide) && CodePageFromWide(CP_UTF8, wide, true, utf8)) {
-    return ranvik::Status::OK();
-  }
-  utf8->clear();
-  return ranvik::Status::InvalidArgument("", "the text is no code page 936 text");
+  if (ConvertExactly(kGbk, CP_UTF8, gbk, utf8)) return ranvik::Status::OK();
+  return ranvik::Status::InvalidArgument("", "the text is no GBK (code page 936)");
 }
 
 ranvik::Status TerminalTextFromGbk(const std::string& gbk, std::string* shown) {
   static const UINT codePage = TerminalCodePage();
   if (CodePageFromWide(codePage, WideFromGbkOrQuestionMarks(gbk), false, shown)) return ranvik::Status::OK();
+  shown->clear();
   return ranvik::Status::IOError("", "no conversion to the terminal's code page " + std::to_string(codePage) +
                                          ": error " + std::to_string(GetLastError()));
 }
