@@ -1,5 +1,5 @@
 #!/bin/bash
-# The Windows programs: cross-builds Difforge.exe and Dropshelf.exe with
+# The Windows programs: cross-builds Difforge.exe, Dropshelf.exe and ranvik.exe with
 # MinGW-w64 into build-win, then, in a fresh Wine prefix under the Chinese
 # locale (ANSI code page 936) and a virtual X display:
 #   1. runs the unit and end-to-end tests under Wine through ctest;

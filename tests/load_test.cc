@@ -1,8 +1,6 @@
 // Load: one release that starts twenty generators at once, and two generators
 // with the same arguments at the same time. Every patch must appear whole and
 // verified, and no temporary file may stay behind.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,7 +28,7 @@ std::string VersionText(int year, int day) { return std::to_string(year * 10000 
 
 TEST(LoadTest, TwentyGeneratorsAtOnceEachWriteAWholePatch) {
   ProgramFolder programs;
-  mkdir(programs.Child("dat").c_str(), 0777);
+  programs.CreateFolder("dat");
   std::vector<std::vector<BuildRecord>> listed;
   std::string lines;
   for (int day = 1; day <= kListed; ++day) {
@@ -45,14 +43,13 @@ TEST(LoadTest, TwentyGeneratorsAtOnceEachWriteAWholePatch) {
   ExpectShown(outcome, kSuccessNotice);
   EXPECT_EQ(outcome.standardError, "");
 
-  const std::string patchFolder = programs.Child("web/20260101");
   std::vector<std::string> expectedNames;
   for (int day = 1; day <= kListed; ++day) {
     expectedNames.push_back(VersionText(2025, day) + "-20260101.dif");
-    ExpectPatch(patchFolder + "/" + expectedNames.back(), listed[day - 1], release);
+    ExpectPatch(programs.Child("web/20260101/" + expectedNames.back()), listed[day - 1], release);
   }
   // Each generator renames its one temporary file into place, so none is left.
-  EXPECT_EQ(ListFolder(patchFolder), expectedNames);
+  EXPECT_EQ(ListFolder(programs.Child("web/20260101")), expectedNames);
 }
 
 TEST(LoadTest, TwoGeneratorsWithTheSameArgumentsLeaveOneWholePatch) {

@@ -2,8 +2,6 @@
 // bad rows with their line number, writing nothing; `dump` gives them back.
 #include <gtest/gtest.h>
 
-#ifdef ranvik_PATH
-
 #include <string>
 #include <vector>
 
@@ -164,5 +162,3 @@ TEST(RanvikBuildTest, RefusesBadOptionsAndMissingInput) {
 
 }  // namespace
 }  // namespace ranvik_test
-
-#endif  // ranvik_PATH

@@ -1,8 +1,6 @@
 // End to end: how the ranvik tool is called, helped and refused.
 #include <gtest/gtest.h>
 
-#ifdef ranvik_PATH
-
 #include <string>
 #include <vector>
 
@@ -63,5 +61,3 @@ TEST(RanvikCliTest, WrongCallsGetTheUsageOnStandardErrorAndStatus2) {
 
 }  // namespace
 }  // namespace ranvik_test
-
-#endif  // ranvik_PATH

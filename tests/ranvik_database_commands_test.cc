@@ -2,8 +2,6 @@
 // that are none.
 #include <gtest/gtest.h>
 
-#ifdef ranvik_PATH
-
 #include <string>
 #include <vector>
 
@@ -47,8 +45,17 @@ TEST(RanvikDatabaseCommandsTest, LookupGivesTheRecordThatLocateGives) {
 TEST(RanvikDatabaseCommandsTest, TextsFollowTheTerminalsCharacterSet) {
   TempFolder folder;
   const std::string db = BuildRelease(folder, "a", kOlderCsv, "2026-11-20");
-  const ProgramOutcome outcome = Ranvik({"lookup", db, "1.0.2.3"}, "", "C");
-  EXPECT_EQ(outcome.standardOutput, "1.0.2.3\t1.0.0.0-1.0.3.255\t??\t?????\n");
+  // Texts that are no GBK: a lead byte before a blank, and one at the end.
+  const std::string odd = WriteDatabase(folder.Child("odd.dat"), {{0, 9, "\x81 a", "b\x81"}, {10, 20, "V", "20261120"}});
+  const struct {
+    TerminalCharset terminal;
+    const char* line;
+  } cases[] = {{TerminalCharset::kUtf8, "1.0.2.3\t1.0.0.0-1.0.3.255\t中国\t福建省电信\n"},
+               {TerminalCharset::kAscii, "1.0.2.3\t1.0.0.0-1.0.3.255\t??\t?????\n"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Ranvik({"lookup", db, "1.0.2.3"}, "", c.terminal).standardOutput, c.line);
+    EXPECT_EQ(Ranvik({"lookup", odd, "0.0.0.5"}, "", c.terminal).standardOutput, "0.0.0.5\t0.0.0.0-0.0.0.9\t? a\tb?\n");
+  }
 }
 
 TEST(RanvikDatabaseCommandsTest, ErrorsGoToStandardErrorWithStatus1) {
@@ -65,5 +72,3 @@ TEST(RanvikDatabaseCommandsTest, ErrorsGoToStandardErrorWithStatus1) {
 
 }  // namespace
 }  // namespace ranvik_test
-
-#endif  // ranvik_PATH

@@ -2,8 +2,6 @@
 // between two releases built by `ranvik build`, and on damaged patches.
 #include <gtest/gtest.h>
 
-#ifdef ranvik_PATH
-
 #include <functional>
 #include <iterator>
 #include <string>
@@ -133,5 +131,3 @@ TEST_F(RanvikPatchTest, DamagedPatchesAreRefusedByEverySubcommand) {
 
 }  // namespace
 }  // namespace ranvik_test
-
-#endif  // ranvik_PATH

@@ -1,5 +1,5 @@
-// Text conversion between character sets with iconv, on POSIX systems only:
-// GBK database texts to and from UTF-8 and the terminal's character set.
+// Text conversion between character sets with iconv, and the character set of
+// the user's locale, for the POSIX implementation of the platform layer.
 //
 // One converter is one direction; one thread at a time.
 #ifndef RANVIK_PLATFORM_POSIX_CHARSET_CONVERTER_H_
@@ -8,6 +8,8 @@
 #include <iconv.h>
 
 #include <string>
+
+#include "platform/status.h"
 
 namespace platform {
 
@@ -20,16 +22,24 @@ class CharsetConverter {
   CharsetConverter(const CharsetConverter&) = delete;
   CharsetConverter& operator=(const CharsetConverter&) = delete;
 
-  // False when the pair of character sets is unknown, or, for an exact
-  // converter, when `in` holds what cannot be converted.
-  bool Convert(const std::string& in, std::string* out);
+  // Fails (I/O error) when iconv knows no conversion between the two
+  // character sets, and (invalid argument), for an exact converter, when `in`
+  // holds what cannot be converted; *out is then empty.
+  ranvik::Status Convert(const std::string& in, std::string* out);
 
  private:
-  bool Usable() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  bool Usable() const { return openError_ == 0; }
 
+  const std::string to_;
+  const std::string from_;
+  const bool lossy_;
   iconv_t handle_;
-  bool lossy_;
+  int openError_;  // errno of the failed iconv_open, 0 when it succeeded
 };
+
+// The character set of the user's locale (LC_ALL, LC_CTYPE, LANG) as iconv
+// names it; ASCII, the C locale's, when the locale is none that the system has.
+std::string LocaleCharset();
 
 }  // namespace platform
 

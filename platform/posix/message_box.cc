@@ -1,8 +1,6 @@
 // The message box on POSIX systems: a zenity dialog when we have no terminal
 // but a graphical session, otherwise one line "caption：text" on standard
 // output in the terminal's character set.
-#include <langinfo.h>
-#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,21 +23,15 @@ const char kGbkColon[] = "\xA3\xBA";  // the full-width colon "："
 // The character set that the user's locale asks for; UTF-8 when it names
 // none or only ASCII.
 std::string TerminalCharset() {
-  std::string charset;
-  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale != static_cast<locale_t>(0)) {
-    charset = nl_langinfo_l(CODESET, locale);
-    freelocale(locale);
-  }
-  if (charset.empty() || charset == "ANSI_X3.4-1968" || charset == "ASCII") return "UTF-8";
+  const std::string charset = LocaleCharset();
+  if (charset == "ANSI_X3.4-1968" || charset == "ASCII") return "UTF-8";
   return charset;
 }
 
 // Converts GBK bytes to `charset`; characters that it lacks are approximated.
 ranvik::Status ConvertFromGbk(const std::string& gbk, const std::string& charset, std::string* converted) {
   CharsetConverter converter(charset, "GBK", true);
-  if (converter.Convert(gbk, converted)) return ranvik::Status::OK();
-  return ranvik::Status::InvalidArgument(charset, "no conversion from GBK");
+  return converter.Convert(gbk, converted);
 }
 
 // The full path of `name` in a folder of PATH, or an empty text.

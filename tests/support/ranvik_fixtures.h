@@ -13,10 +13,10 @@
 
 namespace ranvik_test {
 
-// Runs ranvik in `folder` with a UTF-8 locale (or the one given).
+// Runs ranvik in `folder` with a UTF-8 terminal (or the one given).
 inline ProgramOutcome Ranvik(const std::vector<std::string>& arguments, const std::string& folder = "",
-                             const std::string& locale = "C.UTF-8") {
-  return RunProgram(ranvik_PATH, arguments, folder, {"LC_ALL=" + locale});
+                             TerminalCharset terminal = TerminalCharset::kUtf8) {
+  return RunProgramOnTerminal(ranvik_PATH, arguments, folder, terminal);
 }
 
 // Runs ranvik and expects success; returns its standard output.

@@ -80,6 +80,12 @@ ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std
   return Run(program, arguments, workingFolder, environment, &fileSizeLimit);
 }
 
+ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& workingFolder, TerminalCharset charset) {
+  return RunProgram(program, arguments, workingFolder,
+                    {charset == TerminalCharset::kUtf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C"});
+}
+
 std::vector<std::string> MessagesOnOutput() { return {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"}; }
 
 bool WaitForFile(const std::string& path, double seconds) {

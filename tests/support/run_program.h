@@ -28,6 +28,15 @@ ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std
                                            const std::string& workingFolder,
                                            const std::vector<std::string>& environment, uint64_t fileSizeLimit);
 
+// The character set of the terminal that a program shows its texts on:
+// UTF-8, or ASCII, which lacks every Chinese character.
+enum class TerminalCharset { kUtf8, kAscii };
+
+// As RunProgram, with the program's terminal in `charset`: on POSIX the
+// character set of its locale, on Windows the output code page of its console.
+ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& workingFolder, TerminalCharset charset);
+
 // The environment entries under which our programs show their messages on
 // standard output as "caption：text" (UTF-8): on POSIX no graphical session and
 // a UTF-8 terminal; on Windows none, as RunProgram records the real boxes so.

@@ -1,9 +1,9 @@
 // ranvik info, lookup and dump: what a database holds.
 #include <string>
 
+#include "platform/charset.h"
 #include "platform/utf.h"
 #include "tools/ranvik/commands.h"
-#include "tools/ranvik/gbk_text.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/release_csv.h"
 #include "tools/ranvik/version_record.h"
@@ -12,9 +12,13 @@ namespace ranvik_cli {
 namespace {
 
 // "start-end  country  area" of one record, texts in the terminal's set.
-std::string RecordLine(const ranvik::LocateResult& record) {
-  return DottedIPv4(record.startIP) + "-" + DottedIPv4(record.endIP) + "\t" + ShownFromGbk(record.country) + "\t" +
-         ShownFromGbk(record.area);
+ranvik::Status RecordLine(const ranvik::LocateResult& record, std::string* line) {
+  std::string country;
+  std::string area;
+  RANVIK_RETURN_IF_ERROR(platform::TerminalTextFromGbk(record.country, &country));
+  RANVIK_RETURN_IF_ERROR(platform::TerminalTextFromGbk(record.area, &area));
+  *line = DottedIPv4(record.startIP) + "-" + DottedIPv4(record.endIP) + "\t" + country + "\t" + area;
+  return ranvik::Status::OK();
 }
 
 int RunInfo(const Arguments& arguments) {
@@ -26,6 +30,9 @@ int RunInfo(const Arguments& arguments) {
   }
   const ranvik::DatabaseInfo& info = reader.GetInfo();
   const ranvik::LocateResult* last = reader.GetRecord(info.recordCount);
+  std::string lastLine;
+  const ranvik::Status shown = RecordLine(*last, &lastLine);
+  if (!shown.ok()) return ReportFailure(shown.message());
   const std::string text =
       "valid:          yes\n"
       "records:        " +
@@ -38,7 +45,7 @@ int RunInfo(const Arguments& arguments) {
       VersionDateText(info.version) + " (" + DateFormName(last->area, info.version) +
       " form)\n"
       "version record: " +
-      RecordLine(*last) + "\n";
+      lastLine + "\n";
   return WriteStandardOutput(text) ? 0 : kFailure;
 }
 
@@ -50,7 +57,10 @@ int RunLookup(const Arguments& arguments) {
   for (size_t i = 1; i < arguments.positional.size(); ++i) {
     const std::string& address = arguments.positional[i];
     if (!IsDottedIPv4(address)) return ReportFailure("\"" + address + "\" is no IPv4 address");
-    text += address + "\t" + RecordLine(*reader->Locate(address.c_str())) + "\n";
+    std::string line;
+    const ranvik::Status shown = RecordLine(*reader->Locate(address.c_str()), &line);
+    if (!shown.ok()) return ReportFailure(shown.message());
+    text += address + "\t" + line + "\n";
   }
   return WriteStandardOutput(text) ? 0 : kFailure;
 }

@@ -1,11 +1,11 @@
 // ranvik: the operator's tool over databases and patches. Finds the
 // subcommand, parses its arguments and runs it.
-#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/standard_streams.h"
 #include "platform/utf.h"
 #include "tools/ranvik/commands.h"
 
@@ -114,7 +114,7 @@ int Main(const std::vector<std::string>& words) {
 }  // namespace ranvik_cli
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_CTYPE, "");  // the terminal's character set, for the texts shown
+  platform::UseBinaryStandardStreams();  // lines end in '\n' on every platform
   std::vector<std::u16string> arguments;
   const ranvik::Status split = platform::CommandLineArguments(argc, argv, &arguments);
   if (!split.ok()) {

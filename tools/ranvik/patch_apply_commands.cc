@@ -5,8 +5,8 @@
 #include "client/apply_patch.h"
 #include "database/database_builder.h"
 #include "database/database_format.h"
+#include "platform/charset.h"
 #include "tools/ranvik/commands.h"
-#include "tools/ranvik/gbk_text.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/patch_file.h"
 
@@ -41,23 +41,36 @@ bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ra
   return false;
 }
 
-// What differs between a patched record and NEW's record, or "".
-std::string Difference(const ranvik::BuildRecord& patched, const ranvik::LocateResult& expected) {
+// What differs between a patched record and NEW's record, or "", texts in
+// the terminal's set.
+ranvik::Status Difference(const ranvik::BuildRecord& patched, const ranvik::LocateResult& expected,
+                          std::string* difference) {
   const auto both = [](const std::string& what, const std::string& ours, const std::string& theirs) {
     return what + ": the patch gives " + ours + ", NEW has " + theirs;
   };
+  difference->clear();
   if (patched.startIP != expected.startIP) {
-    return both("start IP", DottedIPv4(patched.startIP), DottedIPv4(expected.startIP));
+    *difference = both("start IP", DottedIPv4(patched.startIP), DottedIPv4(expected.startIP));
+  } else if (patched.endIP != expected.endIP) {
+    *difference = both("end IP", DottedIPv4(patched.endIP), DottedIPv4(expected.endIP)) +
+                  " (an inserted record carries no end IP; it is taken to end where the next record starts)";
+  } else {
+    const struct {
+      const char* what;
+      const std::string& ours;
+      const std::string theirs;
+    } texts[] = {{"country", patched.country, expected.country}, {"area", patched.area, expected.area}};
+    for (const auto& text : texts) {
+      if (text.ours == text.theirs) continue;
+      std::string ours;
+      std::string theirs;
+      RANVIK_RETURN_IF_ERROR(platform::TerminalTextFromGbk(text.ours, &ours));
+      RANVIK_RETURN_IF_ERROR(platform::TerminalTextFromGbk(text.theirs, &theirs));
+      *difference = both(text.what, ours, theirs);
+      break;
+    }
   }
-  if (patched.endIP != expected.endIP) {
-    return both("end IP", DottedIPv4(patched.endIP), DottedIPv4(expected.endIP)) +
-           " (an inserted record carries no end IP; it is taken to end where the next record starts)";
-  }
-  if (patched.country != expected.country) {
-    return both("country", ShownFromGbk(patched.country), ShownFromGbk(expected.country));
-  }
-  if (patched.area != expected.area) return both("area", ShownFromGbk(patched.area), ShownFromGbk(expected.area));
-  return "";
+  return ranvik::Status::OK();
 }
 
 int RunPatchApply(const Arguments& arguments) {
@@ -101,7 +114,9 @@ int RunPatchVerify(const Arguments& arguments) {
                 std::to_string(info.recordCount));
   }
   for (uint32_t k = 1; k <= records.size(); ++k) {
-    const std::string difference = Difference(records[k - 1], *newer->GetRecord(k));
+    std::string difference;
+    const ranvik::Status shown = Difference(records[k - 1], *newer->GetRecord(k), &difference);
+    if (!shown.ok()) return ReportFailure(shown.message());
     if (!difference.empty()) return ReportFailure("record " + std::to_string(k) + ": " + difference);
   }
   std::string text = "ok: the patch gives records 1 to " + std::to_string(records.size()) + " of NEW's " +

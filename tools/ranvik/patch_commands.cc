@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "database/little_endian.h"
+#include "platform/charset.h"
 #include "tools/ranvik/commands.h"
-#include "tools/ranvik/gbk_text.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/patch_file.h"
 
@@ -90,8 +90,14 @@ int RunPatchDump(const Arguments& arguments) {
     text += std::to_string(i + 1) + "\t" + kKindNames[record.kind] + "\t" + std::to_string(record.index);
     if (record.kind == ranvik::kInsert) text += "\t" + DottedIPv4(record.startIP);
     if (record.kind == ranvik::kModify) text += "\t-";
-    if (record.kind != ranvik::kDelete)
-      text += "\t" + ShownFromGbk(changes[i].country) + "\t" + ShownFromGbk(changes[i].area);
+    if (record.kind != ranvik::kDelete) {
+      std::string country;
+      std::string area;
+      ranvik::Status shown = platform::TerminalTextFromGbk(changes[i].country, &country);
+      if (shown.ok()) shown = platform::TerminalTextFromGbk(changes[i].area, &area);
+      if (!shown.ok()) return ReportFailure(shown.message());
+      text += "\t" + country + "\t" + area;
+    }
     text += "\n";
   }
   return WriteStandardOutput(text) ? 0 : kFailure;

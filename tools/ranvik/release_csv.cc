@@ -1,8 +1,8 @@
 #include "tools/ranvik/release_csv.h"
 
 #include "database/parse_ipv4.h"
+#include "platform/charset.h"
 #include "tools/ranvik/csv.h"
-#include "tools/ranvik/gbk_text.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/version_record.h"
 
@@ -23,7 +23,7 @@ Status ReadText(const std::string& field, const char* name, std::string* gbk) {
   if (field.find('\0') != std::string::npos) {
     return Status::InvalidArgument("", "the " + std::string(name) + " text holds a NUL byte");
   }
-  if (!GbkFromUtf8(field, gbk)) {
+  if (!platform::GbkFromUtf8(field, gbk).ok()) {
     return Status::InvalidArgument(
         "", "the " + std::string(name) + " text \"" + field + "\" is no UTF-8 or holds a character that GBK lacks");
   }
@@ -137,7 +137,7 @@ Status RecordsFromCsv(const std::string& csv, const GapFill* fill, std::vector<r
 Status AppendRecordRow(const ranvik::LocateResult& record, std::string* csv) {
   std::string country;
   std::string area;
-  if (!Utf8FromGbk(record.country, &country) || !Utf8FromGbk(record.area, &area)) {
+  if (!platform::Utf8FromGbk(record.country, &country).ok() || !platform::Utf8FromGbk(record.area, &area).ok()) {
     return Status::Corruption(
         "", "a text of the range " + DottedIPv4(record.startIP) + "-" + DottedIPv4(record.endIP) + " is no GBK");
   }

@@ -127,10 +127,9 @@ int WaitClosingMessageBoxes(const PROCESS_INFORMATION& started, std::string* sho
   return status;
 }
 
-}  // namespace
-
-ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workingFolder, const std::vector<std::string>& environment) {
+// Runs the program as RunProgram does, with the given process creation flags.
+ProgramOutcome Run(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& workingFolder, const std::vector<std::string>& environment, DWORD flags) {
   std::vector<std::u16string> wideArguments;
   for (const std::string& argument : arguments) wideArguments.push_back(Wide(argument));
   const std::u16string wideProgram = Wide(program);
@@ -147,7 +146,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   ProgramOutcome outcome = {-1, "", ""};
   std::string shown;
   if (CreateProcessW(reinterpret_cast<const wchar_t*>(wideProgram.c_str()), reinterpret_cast<wchar_t*>(&commandLine[0]),
-                     nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, &block[0],
+                     nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | flags, &block[0],
                      folder.empty() ? nullptr : reinterpret_cast<const wchar_t*>(folder.c_str()), &startup, &started)) {
     outcome.exitStatus = WaitClosingMessageBoxes(started, &shown);
     CloseHandle(started.hThread);
@@ -156,6 +155,21 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   outcome.standardOutput = ReadCaptured(startup.hStdOutput) + shown;
   outcome.standardError = ReadCaptured(startup.hStdError);
   return outcome;
+}
+
+}  // namespace
+
+ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& workingFolder, const std::vector<std::string>& environment) {
+  return Run(program, arguments, workingFolder, environment, 0);
+}
+
+ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
+                                    const std::string& workingFolder, TerminalCharset charset) {
+  // The launcher gets a console of its own, without a window, that the program shares.
+  std::vector<std::string> launch = {charset == TerminalCharset::kUtf8 ? "65001" : "20127", program};
+  launch.insert(launch.end(), arguments.begin(), arguments.end());
+  return Run(IN_CONSOLE_CODE_PAGE_PATH, launch, workingFolder, {}, CREATE_NO_WINDOW);
 }
 
 std::vector<std::string> MessagesOnOutput() { return {}; }

@@ -1,0 +1,13 @@
+// Standard output and standard error as byte streams: what a program writes
+// there arrives unchanged. (Windows writes "\r\n" for every '\n' otherwise.)
+#ifndef RANVIK_PLATFORM_STANDARD_STREAMS_H_
+#define RANVIK_PLATFORM_STANDARD_STREAMS_H_
+
+namespace platform {
+
+// Call before the first output.
+void UseBinaryStandardStreams();
+
+}  // namespace platform
+
+#endif  // RANVIK_PLATFORM_STANDARD_STREAMS_H_
