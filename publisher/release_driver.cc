@@ -8,6 +8,7 @@
 #include "platform/utf.h"
 #include "publisher/file_backup.h"
 #include "publisher/messages.h"
+#include "publisher/publish_release_files.h"
 #include "publisher/split_list.h"
 #include "publisher/version_list.h"
 
@@ -92,6 +93,14 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
   return allStarted;
 }
 
+// The full copies and the manifest beside the patches; a failure is reported
+// in one line and changes nothing that the release itself made.
+bool PublishFullReleases(const ReleasePaths& paths, uint32_t version) {
+  const Status status = PublishReleaseFiles(paths.datFolder, paths.webFolder, version);
+  if (!status.ok()) std::fprintf(stderr, "Dropshelf: cannot publish the full releases: %s\n", status.message().c_str());
+  return status.ok();
+}
+
 }  // namespace
 
 int RunRelease(const std::vector<std::u16string>& arguments, const std::u16string& programPath) {
@@ -123,7 +132,9 @@ int RunRelease(const std::vector<std::u16string>& arguments, const std::u16strin
     return Show(kDuplicateNotice);
   }
   if (!ReplaceAndPublish(paths, list, versionText, archive)) return Show(kFailureNotice);
-  return Show(StartGenerators(paths, listed, version, archive) ? kSuccessNotice : kFailureNotice);
+  const bool generatorsStarted = StartGenerators(paths, listed, version, archive);
+  const bool fullReleasesPublished = PublishFullReleases(paths, version);
+  return Show(generatorsStarted && fullReleasesPublished ? kSuccessNotice : kFailureNotice);
 }
 
 }  // namespace ranvik

@@ -1,0 +1,91 @@
+#include "generator/full_copy.h"
+
+#include <cassert>
+
+#include "LzmaDec.h"
+#include "LzmaEnc.h"
+#include "database/little_endian.h"
+#include "generator/compress_payload.h"
+#include "generator/lzma_allocator.h"
+
+namespace ranvik {
+namespace {
+
+constexpr int kLevel = 6;
+constexpr uint32_t kDictionarySize = 8u << 20;
+constexpr size_t kSizeOffset = LZMA_PROPS_SIZE;
+
+uint8_t* Bytes(std::string* text) { return reinterpret_cast<uint8_t*>(&(*text)[0]); }
+const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
+
+CLzmaEncProps FullCopySettings(size_t databaseSize) {
+  CLzmaEncProps settings;
+  LzmaEncProps_Init(&settings);
+  settings.level = kLevel;
+  settings.dictSize = kDictionarySize;
+  // Lets the encoder lower the dictionary to the database's size.
+  settings.reduceSize = static_cast<uint32_t>(databaseSize);
+  settings.lc = 3;
+  settings.lp = 0;
+  settings.pb = 2;
+  settings.numThreads = 1;
+  return settings;
+}
+
+}  // namespace
+
+Status EncodeFullCopy(const std::string& database, std::string* fullCopy) {
+  if (database.size() > kMaxDatabaseSize) {
+    return Status::TooLarge("", "a database of " + std::to_string(database.size()) + " bytes is larger than " +
+                                    std::to_string(kMaxDatabaseSize) + " bytes");
+  }
+  const CLzmaEncProps settings = FullCopySettings(database.size());
+  const size_t capacity = StreamCapacity(database.size());
+  fullCopy->assign(kFullCopyHeaderSize + capacity, '\0');
+  SizeT streamLength = capacity;
+  SizeT propertiesLength = LZMA_PROPS_SIZE;
+  const int kNoEndMarker = 0;
+  const SRes result = LzmaEncode(Bytes(fullCopy) + kFullCopyHeaderSize, &streamLength, Bytes(database),
+                                 database.size(), &settings, Bytes(fullCopy), &propertiesLength, kNoEndMarker,
+                                 nullptr, MallocAllocator(), MallocAllocator());
+  if (result != SZ_OK) {
+    fullCopy->clear();
+    if (result == SZ_ERROR_MEM) return Status::IOError("", "no memory for the LZMA encoder");
+    return Status::InvalidArgument("", "the LZMA encoder failed with status " + std::to_string(result));
+  }
+  assert(propertiesLength == LZMA_PROPS_SIZE && "the encoder writes 5 property bytes");
+  StoreLE64(Bytes(fullCopy) + kSizeOffset, database.size());
+  fullCopy->resize(kFullCopyHeaderSize + streamLength);
+  return Status::OK();
+}
+
+Status DecodeFullCopy(const std::string& fullCopy, std::string* database) {
+  database->clear();
+  if (fullCopy.size() < kFullCopyHeaderSize) {
+    return Status::Corruption("", "shorter than the " + std::to_string(kFullCopyHeaderSize) + "-byte header");
+  }
+  const uint64_t declaredSize = LoadLE64(Bytes(fullCopy) + kSizeOffset);
+  if (declaredSize > kMaxDatabaseSize) {
+    return Status::TooLarge("", "declares " + std::to_string(declaredSize) + " bytes, more than a database's " +
+                                    std::to_string(kMaxDatabaseSize));
+  }
+  database->assign(static_cast<size_t>(declaredSize), '\0');
+  SizeT decodedLength = database->size();
+  SizeT streamLength = fullCopy.size() - kFullCopyHeaderSize;
+  ELzmaStatus finish;
+  const SRes result = LzmaDecode(Bytes(database), &decodedLength, Bytes(fullCopy) + kFullCopyHeaderSize,
+                                 &streamLength, Bytes(fullCopy), LZMA_PROPS_SIZE, LZMA_FINISH_END, &finish,
+                                 MallocAllocator());
+  // Complete: exactly the declared bytes, from exactly the whole stream; an
+  // end marker right behind the last byte is allowed, as other encoders write one.
+  const bool complete = result == SZ_OK && decodedLength == declaredSize &&
+                        streamLength == fullCopy.size() - kFullCopyHeaderSize &&
+                        (finish == LZMA_STATUS_FINISHED_WITH_MARK || finish == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK);
+  if (complete) return Status::OK();
+  database->clear();
+  if (result == SZ_ERROR_MEM) return Status::IOError("", "no memory for the LZMA decoder");
+  return Status::Corruption("", "the LZMA stream does not decode to the declared " + std::to_string(declaredSize) +
+                                    " bytes");
+}
+
+}  // namespace ranvik
