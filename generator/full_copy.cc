@@ -1,5 +1,6 @@
 #include "generator/full_copy.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "LzmaDec.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr int kLevel = 6;
 constexpr uint32_t kDictionarySize = 8u << 20;
 constexpr size_t kSizeOffset = LZMA_PROPS_SIZE;
+constexpr uint64_t kFirstRoom = 1u << 20;  // output bytes reserved before the stream has shown more
 
 uint8_t* Bytes(std::string* text) { return reinterpret_cast<uint8_t*>(&(*text)[0]); }
 const uint8_t* Bytes(const std::string& text) { return reinterpret_cast<const uint8_t*>(text.data()); }
@@ -69,21 +71,41 @@ Status DecodeFullCopy(const std::string& fullCopy, std::string* database) {
     return Status::TooLarge("", "declares " + std::to_string(declaredSize) + " bytes, more than a database's " +
                                     std::to_string(kMaxDatabaseSize));
   }
-  database->assign(static_cast<size_t>(declaredSize), '\0');
-  SizeT decodedLength = database->size();
-  SizeT streamLength = fullCopy.size() - kFullCopyHeaderSize;
+  CLzmaDec decoder;
+  LzmaDec_Construct(&decoder);
+  const SRes allocated = LzmaDec_AllocateProbs(&decoder, Bytes(fullCopy), LZMA_PROPS_SIZE, MallocAllocator());
+  if (allocated == SZ_ERROR_MEM) return Status::IOError("", "no memory for the LZMA decoder");
+  if (allocated != SZ_OK) return Status::Corruption("", "the LZMA property bytes are out of range");
+  LzmaDec_Init(&decoder);
+  const uint8_t* stream = Bytes(fullCopy) + kFullCopyHeaderSize;
+  size_t unread = fullCopy.size() - kFullCopyHeaderSize;
+  // The output doubles as it fills, so that memory follows what the stream
+  // really yields rather than what its header claims.
+  database->resize(static_cast<size_t>(std::min<uint64_t>(declaredSize, kFirstRoom)));
+  SRes result;
   ELzmaStatus finish;
-  const SRes result = LzmaDecode(Bytes(database), &decodedLength, Bytes(fullCopy) + kFullCopyHeaderSize,
-                                 &streamLength, Bytes(fullCopy), LZMA_PROPS_SIZE, LZMA_FINISH_END, &finish,
-                                 MallocAllocator());
+  for (;;) {
+    // The whole output is the decoder's dictionary, as in a one-call decode.
+    decoder.dic = Bytes(database);
+    decoder.dicBufSize = database->size();
+    const bool last = database->size() == declaredSize;
+    SizeT consumed = unread;
+    result = LzmaDec_DecodeToDic(&decoder, database->size(), stream, &consumed,
+                                 last ? LZMA_FINISH_END : LZMA_FINISH_ANY, &finish);
+    stream += consumed;
+    unread -= consumed;
+    if (result != SZ_OK || decoder.dicPos < database->size() || last) break;
+    database->resize(static_cast<size_t>(std::min<uint64_t>(declaredSize, 2 * database->size())));
+  }
+  const size_t decoded = decoder.dicPos;
+  LzmaDec_FreeProbs(&decoder, MallocAllocator());
   // Complete: exactly the declared bytes, from exactly the whole stream; an
   // end marker right behind the last byte is allowed, as other encoders write one.
-  const bool complete = result == SZ_OK && decodedLength == declaredSize &&
-                        streamLength == fullCopy.size() - kFullCopyHeaderSize &&
-                        (finish == LZMA_STATUS_FINISHED_WITH_MARK || finish == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK);
-  if (complete) return Status::OK();
+  if (result == SZ_OK && decoded == declaredSize && unread == 0 &&
+      (finish == LZMA_STATUS_FINISHED_WITH_MARK || finish == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK)) {
+    return Status::OK();
+  }
   database->clear();
-  if (result == SZ_ERROR_MEM) return Status::IOError("", "no memory for the LZMA decoder");
   return Status::Corruption("", "the LZMA stream does not decode to the declared " + std::to_string(declaredSize) +
                                     " bytes");
 }

@@ -33,15 +33,19 @@ std::string WithDeclaredSize(std::string fullCopy, uint64_t size) {
 }
 
 TEST(FullCopyTest, DecodesToTheDatabaseItWasMadeFrom) {
-  const std::string database = ranvik_test::BuildBytes(ranvik_test::SampleRelease(5000, 2026, 12, 20));
+  // Over 2 MiB, so that the decoder's output grows more than once.
+  const std::string database = ranvik_test::BuildBytes(ranvik_test::SampleRelease(150000, 2026, 12, 20));
+  ASSERT_GT(database.size(), 2u << 20);
   for (const std::string& bytes : {database, RandomBytes(300000), std::string()}) {
     const std::string fullCopy = Encoded(bytes);
     std::string decoded = "stale";
     const Status status = DecodeFullCopy(fullCopy, &decoded);
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_TRUE(decoded == bytes) << bytes.size();
+    if (bytes == database) {
+      EXPECT_LT(fullCopy.size(), database.size() / 2);
+    }
   }
-  EXPECT_LT(Encoded(database).size(), database.size() / 2);
 }
 
 TEST(FullCopyTest, HeaderHoldsOrdinarySettingsAndTheSize) {
