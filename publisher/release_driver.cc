@@ -8,6 +8,7 @@
 #include "platform/utf.h"
 #include "publisher/file_backup.h"
 #include "publisher/messages.h"
+#include "publisher/publish_release_files.h"
 #include "publisher/split_list.h"
 #include "publisher/version_list.h"
 
@@ -93,6 +94,14 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
   return allStarted;
 }
 
+// The full copies and the manifest beside the patches; a failure is reported
+// in one line and changes nothing that the release itself made.
+bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* theOperator) {
+  const Status status = PublishReleaseFiles(paths.datFolder, paths.webFolder, version);
+  if (!status.ok()) theOperator->ReportFailure("cannot publish the full releases:", status);
+  return status.ok();
+}
+
 }  // namespace
 
 int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator) {
@@ -128,8 +137,9 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   if (!ReplaceAndPublish(paths, list, versionText, archive, theOperator)) {
     return theOperator->ShowMessage(kFailureNotice);
   }
-  const bool allStarted = StartGenerators(paths, listed, version, archive, theOperator);
-  return theOperator->ShowMessage(allStarted ? kSuccessNotice : kFailureNotice);
+  const bool generatorsStarted = StartGenerators(paths, listed, version, archive, theOperator);
+  const bool fullReleasesPublished = PublishFullReleases(paths, version, theOperator);
+  return theOperator->ShowMessage(generatorsStarted && fullReleasesPublished ? kSuccessNotice : kFailureNotice);
 }
 
 }  // namespace ranvik

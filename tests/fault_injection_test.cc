@@ -131,6 +131,27 @@ TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
   }
 }
 
+// A release that is undone because its list cannot be written leaves the
+// full copies and the manifest of the earlier release as they were. The list
+// file keeps a large section of its own, so that the file size limit lets the
+// archive through but not the list.
+TEST_F(DropshelfFaultTest, UndoneReleaseLeavesTheFullReleasesAsTheyWere) {
+  ProgramFolder programs;
+  WriteFile(programs.Child("versions.ini"), "[other]\r\n" + std::string(65536, 'o') + "\r\n");
+  const std::string january = WriteDatabase(drops_.Child("january.dat"), Release(1, 1));
+  ExpectShown(DropLimited(programs, january, kNoLimit), kSuccessNotice);
+  ASSERT_TRUE(FileExists(programs.Child("web/manifest.txt")));
+  ASSERT_TRUE(FileExists(programs.Child("web/full/20260101.dat.lzma")));
+  const std::string february = WriteDatabase(drops_.Child("small february.dat"), Release(2, 2));
+  ASSERT_LT(ReadFile(february).size(), 16384u);
+
+  const FolderSnapshot before = Snapshot(programs.path());
+  const ProgramOutcome outcome = DropLimited(programs, february, 16384);
+  ExpectShown(outcome, kFailureNotice);
+  EXPECT_EQ(outcome.standardError.find("Dropshelf: cannot replace"), 0u) << outcome.standardError;
+  EXPECT_EQ(Snapshot(programs.path()), before);
+}
+
 // Waits, up to `seconds`, until no process works in `folder` (as a generator
 // that Dropshelf started works in its patch folder); true when none does.
 bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
@@ -166,7 +187,8 @@ TEST_F(DropshelfFaultTest, GeneratorStoppedByTheFileSizeLimitLeavesNoPatch) {
     }
   }
   ProgramFolder programs;
-  Published(programs, "20260303", newer);
+  // Released unhindered, so that its own full copy, larger than the limit, is in place.
+  ExpectShown(DropLimited(programs, WriteDatabase(drops_.Child("newer.dat"), newer), kNoLimit), kSuccessNotice);
   const std::string older = WriteDatabase(drops_.Child("older.dat"), SampleRelease(1000, 2026, 1, 1));
   TempFolder unhindered;
   const ProgramOutcome direct =

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets into a folder: databases in every
 // location form and both date forms, and damaged shapes of them; pairs of
 // databases with changes of every kind; version lists in the shapes that
-// profile files take.
+// profile files take; release manifests and full copies.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "database/database_builder.h"
 #include "database/database_format.h"
 #include "database/little_endian.h"
+#include "generator/full_copy.h"
 
 namespace {
 
@@ -77,6 +78,21 @@ void SaveVersionLists(const std::string& folder) {
   }
 }
 
+// A manifest with comments and a later field, one cut short, and the full
+// copies of a small database and of no bytes at all.
+void SaveReleaseFiles(const std::string& folder, const std::string& database) {
+  const std::string digest(64, 'a');
+  Save(folder, "manifest-0.txt",
+       "# ranvik release manifest 1\n# note\n20260101 7 412 " + digest + " full/20260101.dat.lzma 300\n" +
+           "20260202 8 420 " + digest + " full/20260202.dat.lzma 301 later\n");
+  Save(folder, "manifest-1.txt", "# ranvik release manifest 1\n20260101 7 412 " + digest + " full/20260101");
+  for (const std::string& bytes : {database, std::string()}) {
+    std::string fullCopy;
+    if (!ranvik::EncodeFullCopy(bytes, &fullCopy).ok()) std::fprintf(stderr, "no full copy\n");
+    Save(folder, "full-" + std::to_string(bytes.size()) + ".dat.lzma", fullCopy);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,5 +133,6 @@ int main(int argc, char** argv) {
   older.push_back({70, 0xFFFFFFFF, "IANA", DateText(2026, 12, 20, DateForm::kWritten)});
   SavePairs(folder, older);
   SaveVersionLists(folder);
+  SaveReleaseFiles(folder, Build(older));
   return 0;
 }
