@@ -77,6 +77,14 @@ bool RemoveFile(const std::u16string& path);
 // Creates one folder level; true when the folder exists afterwards.
 bool CreateFolder(const std::u16string& path);
 
+// True when a file, folder or link of that name exists, and also when the
+// system cannot tell: the safe answer for a caller that must not replace it.
+bool NameExists(const std::u16string& path);
+
+// The folder for temporary files: TMPDIR or /tmp on POSIX, the user's
+// temporary folder on Windows. No separator at the end.
+std::u16string TemporaryFolder();
+
 // ---- The running program and other programs -------------------------------
 
 // The full path of the running program's file, or an empty text.

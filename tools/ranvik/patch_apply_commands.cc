@@ -8,6 +8,7 @@
 #include "tools/ranvik/gbk_text.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/patch_file.h"
+#include "tools/ranvik/standard_streams.h"
 
 namespace ranvik_cli {
 namespace {
@@ -18,7 +19,8 @@ bool IsRelease(const ranvik::DatabaseInfo& info, uint32_t version, uint32_t reco
                const std::string& path, std::string* error) {
   if (info.version == version && info.recordCount == recordCount) return true;
   *error = patchLeads + " version " + std::to_string(version) + " (" + std::to_string(recordCount) + " records), but " +
-           path + " is version " + std::to_string(info.version) + " (" + std::to_string(info.recordCount) + " records)";
+           InputName(path) + " is version " + std::to_string(info.version) + " (" + std::to_string(info.recordCount) +
+           " records)";
   return false;
 }
 
@@ -31,11 +33,12 @@ bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ra
   if (older == nullptr || !LoadPatch(patchPath, &patch, &patchBytes, error)) return false;
   *header = patch.header;
   const ranvik::DatabaseInfo& info = older->GetInfo();
-  if (!IsRelease(info, header->olderVersion, header->olderRecordCount, patchPath + " leads from", oldPath, error)) {
+  if (!IsRelease(info, header->olderVersion, header->olderRecordCount, InputName(patchPath) + " leads from", oldPath,
+                 error)) {
     return false;
   }
   if (ranvik::ApplyPatch(patch, ranvik::RecordList(*older), result, error)) return true;
-  *error = patchPath + ": " + *error;
+  *error = InputName(patchPath) + ": " + *error;
   return false;
 }
 
@@ -64,18 +67,24 @@ int RunPatchApply(const Arguments& arguments) {
   ranvik::PatchHeader header;
   std::vector<ranvik::BuildRecord> records;
   std::string error;
-  if (!PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) return ReportFailure(error);
+  if (!MayWriteOutput(arguments, outPath, &error) ||
+      !PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) {
+    return ReportFailure(error);
+  }
   const uint32_t version = ranvik::VersionFromDateText(records.back().area.c_str());
   if (version != header.newerVersion) {
-    return ReportFailure(patchPath + ": the patched last record gives version " + std::to_string(version) + ", not " +
-                std::to_string(header.newerVersion) + ": the patch does not reach the newer version record");
+    return ReportFailure(InputName(patchPath) + ": the patched last record gives version " + std::to_string(version) +
+                         ", not " + std::to_string(header.newerVersion) +
+                         ": the patch does not reach the newer version record");
   }
   std::string file;
-  if (!ranvik::BuildDatabase(records, &file, &error) || !WriteOutputFile(outPath, file.data(), file.size(), &error)) {
-    return ReportFailure(outPath + ": " + error);
+  if (!ranvik::BuildDatabase(records, &file, &error)) {
+    return ReportFailure(InputName(patchPath) + ": the patched records make no database: " + error);
   }
-  return WriteStandardOutput(outPath + ": version " + std::to_string(version) + ", " + std::to_string(records.size()) +
-                             " records\n")
+  if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(error);
+  return ReportSummary(arguments, outPath,
+                       OutputName(outPath) + ": version " + std::to_string(version) + ", " +
+                           std::to_string(records.size()) + " records")
              ? 0
              : kFailure;
 }
@@ -91,12 +100,13 @@ int RunPatchVerify(const Arguments& arguments) {
     return ReportFailure(error);
   }
   const ranvik::DatabaseInfo& info = newer->GetInfo();
-  if (!IsRelease(info, header.newerVersion, header.newerRecordCount, patchPath + " leads to", newPath, &error)) {
+  if (!IsRelease(info, header.newerVersion, header.newerRecordCount, InputName(patchPath) + " leads to", newPath,
+                 &error)) {
     return ReportFailure(error);
   }
   if (records.size() > info.recordCount) {
     return ReportFailure("the patch gives " + std::to_string(records.size()) + " records, more than NEW's " +
-                std::to_string(info.recordCount));
+                         std::to_string(info.recordCount));
   }
   for (uint32_t k = 1; k <= records.size(); ++k) {
     const std::string difference = Difference(records[k - 1], *newer->GetRecord(k));
@@ -112,16 +122,19 @@ int RunPatchVerify(const Arguments& arguments) {
 
 const Command kPatchApplyCommand = {
     "patch apply",
-    "OLD PATCH OUT.dat",
+    "OLD PATCH OUT.dat [-f] [-q]",
     "rebuild the newer database from the older one and the patch",
     "Keeps every record of OLD that no delete names, gives each modified record\n"
     "its new texts and puts the inserted records after the record they name. An\n"
     "inserted record ends one address before the next record's start, so for\n"
     "releases whose ranges leave no gaps the result holds the newer records.\n"
-    "The output file appears whole or not at all.\n",
+    "The output file appears whole or not at all, and replaces an existing one\n"
+    "only with -f (--force). -q (--quiet) leaves out the summary line.\n",
     {},
+    {"--force", "--quiet"},
     3,
     3,
+    2,
     RunPatchApply,
 };
 
@@ -132,6 +145,8 @@ const Command kPatchVerifyCommand = {
     "Exit status 0 when every record that the patch gives equals NEW's record of\n"
     "the same number; 1, with the first difference, when not.\n",
     {},
+    {},
+    3,
     3,
     3,
     RunPatchVerify,

@@ -1,13 +1,14 @@
 #include "tools/ranvik/patch_file.h"
 
 #include "tools/ranvik/cli.h"
+#include "tools/ranvik/standard_streams.h"
 
 namespace ranvik_cli {
 
 bool LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileBytes, std::string* error) {
   if (!ReadInputFile(path, fileBytes, error)) return false;
   if (ranvik::ReadPatch(*fileBytes, patch, error)) return true;
-  *error = path + ": no valid patch: " + *error;
+  *error = InputName(path) + ": no valid patch: " + *error;
   return false;
 }
 

@@ -127,10 +127,28 @@ int WaitClosingMessageBoxes(const PROCESS_INFORMATION& started, std::string* sho
   return status;
 }
 
+// A capture file that holds `text`, read from its start.
+HANDLE CreateInputFile(const std::string& text) {
+  const HANDLE file = CreateCaptureFile();
+  DWORD written = 0;
+  if (!text.empty() &&
+      (!::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size())) {
+    throw std::runtime_error("cannot write the standard input");
+  }
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  return file;
+}
+
 }  // namespace
 
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& workingFolder, const std::vector<std::string>& environment) {
+  return RunProgramWithInput(program, arguments, "", workingFolder, environment);
+}
+
+ProgramOutcome RunProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::string& standardInput, const std::string& workingFolder,
+                                   const std::vector<std::string>& environment) {
   std::vector<std::u16string> wideArguments;
   for (const std::string& argument : arguments) wideArguments.push_back(Wide(argument));
   const std::u16string wideProgram = Wide(program);
@@ -141,6 +159,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = CreateInputFile(standardInput);
   startup.hStdOutput = CreateCaptureFile();
   startup.hStdError = CreateCaptureFile();
   PROCESS_INFORMATION started = {};
@@ -153,6 +172,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
   }
+  CloseHandle(startup.hStdInput);
   outcome.standardOutput = ReadCaptured(startup.hStdOutput) + shown;
   outcome.standardError = ReadCaptured(startup.hStdError);
   return outcome;
