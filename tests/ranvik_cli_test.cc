@@ -143,6 +143,7 @@ TEST_F(RanvikFilesTest, DashIsStandardInputOrOutputForEveryFile) {
       {{"diff", older_, "-", "--json"}, ReadFile(newer_), {"diff", older_, newer_, "--json"}},
       {{"patch", "info", "-"}, ReadFile(patch_), {"patch", "info", patch_}},
       {{"patch", "dump", "-"}, ReadFile(patch_), {"patch", "dump", patch_}},
+      {{"patch", "verify", "-", newer_, patch_}, ReadFile(older_), {"patch", "verify", older_, newer_, patch_}},
       {{"patch", "verify", older_, "-", patch_}, ReadFile(newer_), {"patch", "verify", older_, newer_, patch_}},
       {{"patch", "verify", older_, newer_, "-"}, ReadFile(patch_), {"patch", "verify", older_, newer_, patch_}},
       {{"build", "-", "-", "--date", "2026-11-20"},
