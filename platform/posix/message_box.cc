@@ -20,14 +20,6 @@ namespace {
 
 const char kGbkColon[] = "\xA3\xBA";  // the full-width colon "："
 
-// The character set that the user's locale asks for; UTF-8 when it names
-// none or only ASCII.
-std::string TerminalCharset() {
-  const std::string charset = LocaleCharset();
-  if (charset == "ANSI_X3.4-1968" || charset == "ASCII") return "UTF-8";
-  return charset;
-}
-
 // Converts GBK bytes to `charset`; characters that it lacks are approximated.
 ranvik::Status ConvertFromGbk(const std::string& gbk, const std::string& charset, std::string* converted) {
   CharsetConverter converter(charset, "GBK", true);
@@ -81,7 +73,7 @@ ranvik::Status ShowDialog(const std::string& zenity, const std::string& text, co
 
 ranvik::Status PrintLine(const std::string& gbkLine) {
   std::string line;
-  RANVIK_RETURN_IF_ERROR(ConvertFromGbk(gbkLine, TerminalCharset(), &line));
+  RANVIK_RETURN_IF_ERROR(ConvertFromGbk(gbkLine, LocaleCharset(), &line));
   line += '\n';
   const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
   if (std::fflush(stdout) == 0 && written) return ranvik::Status::OK();

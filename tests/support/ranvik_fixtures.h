@@ -19,6 +19,15 @@ inline ProgramOutcome Ranvik(const std::vector<std::string>& arguments, const st
   return RunProgramOnTerminal(ranvik_PATH, arguments, folder, terminal);
 }
 
+// Runs ranvik with `input` on its standard input, in a UTF-8 locale and
+// with the environment entries given.
+inline ProgramOutcome RanvikWithInput(const std::vector<std::string>& arguments, const std::string& input,
+                                      const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> entries = {"LC_ALL=C.UTF-8"};
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  return RunProgramWithInput(ranvik_PATH, arguments, input, "", entries);
+}
+
 // Runs ranvik and expects success; returns its standard output.
 inline std::string RanvikOk(const std::vector<std::string>& arguments, const std::string& folder = "") {
   const ProgramOutcome outcome = Ranvik(arguments, folder);

@@ -34,14 +34,20 @@ void LimitFileSize(uint64_t bytes) {
 
 // Runs the program; `fileSizeLimit` is applied when it is not null.
 ProgramOutcome Run(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& workingFolder, const std::vector<std::string>& environment,
-                   const uint64_t* fileSizeLimit) {
-  // Output goes to temporary files so that a chatty program cannot block on a pipe.
+                   const std::string& standardInput, const std::string& workingFolder,
+                   const std::vector<std::string>& environment, const uint64_t* fileSizeLimit) {
+  // Input and output go through temporary files so that a chatty program cannot block on a pipe.
+  FILE* in = tmpfile();
   FILE* out = tmpfile();
   FILE* err = tmpfile();
-  if (out == nullptr || err == nullptr) throw std::runtime_error("no temporary file");
+  if (in == nullptr || out == nullptr || err == nullptr) throw std::runtime_error("no temporary file");
+  if (fwrite(standardInput.data(), 1, standardInput.size(), in) != standardInput.size() || fflush(in) != 0) {
+    throw std::runtime_error("cannot write the standard input");
+  }
+  rewind(in);
   const pid_t child = fork();
   if (child == 0) {
+    dup2(fileno(in), 0);
     dup2(fileno(out), 1);
     dup2(fileno(err), 2);
     if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
@@ -62,6 +68,7 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
   rewind(err);
   outcome.standardOutput = ReadAll(fileno(out));
   outcome.standardError = ReadAll(fileno(err));
+  fclose(in);
   fclose(out);
   fclose(err);
   return outcome;
@@ -71,13 +78,19 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
 
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& workingFolder, const std::vector<std::string>& environment) {
-  return Run(program, arguments, workingFolder, environment, nullptr);
+  return Run(program, arguments, "", workingFolder, environment, nullptr);
+}
+
+ProgramOutcome RunProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::string& standardInput, const std::string& workingFolder,
+                                   const std::vector<std::string>& environment) {
+  return Run(program, arguments, standardInput, workingFolder, environment, nullptr);
 }
 
 ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std::vector<std::string>& arguments,
                                            const std::string& workingFolder,
                                            const std::vector<std::string>& environment, uint64_t fileSizeLimit) {
-  return Run(program, arguments, workingFolder, environment, &fileSizeLimit);
+  return Run(program, arguments, "", workingFolder, environment, &fileSizeLimit);
 }
 
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,

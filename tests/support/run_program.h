@@ -16,9 +16,16 @@ struct ProgramOutcome {
 
 // Runs `program` with `arguments` in `workingFolder` (empty: the current one)
 // and waits for it. `environment` entries ("NAME=value") are added to ours.
+// Its standard input is empty.
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& workingFolder = "",
                           const std::vector<std::string>& environment = {});
+
+// As RunProgram, with `standardInput` as the program's standard input (which
+// RunProgram leaves empty).
+ProgramOutcome RunProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                                   const std::string& standardInput, const std::string& workingFolder = "",
+                                   const std::vector<std::string>& environment = {});
 
 // As RunProgram, with every file that the program writes limited to
 // `fileSizeLimit` bytes. The program starts with SIGXFSZ at its default

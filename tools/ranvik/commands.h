@@ -12,6 +12,8 @@ extern const Command kInfoCommand;  // database_commands.cc
 extern const Command kLookupCommand;
 extern const Command kDumpCommand;
 
+extern const Command kDiffCommand;  // diff_command.cc
+
 extern const Command kPatchInfoCommand;  // patch_commands.cc
 extern const Command kPatchDumpCommand;
 extern const Command kPatchPayloadCommand;

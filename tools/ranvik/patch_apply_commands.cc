@@ -9,6 +9,7 @@
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/patch_file.h"
+#include "tools/ranvik/standard_streams.h"
 
 namespace ranvik_cli {
 namespace {
@@ -19,7 +20,8 @@ bool IsRelease(const ranvik::DatabaseInfo& info, uint32_t version, uint32_t reco
                const std::string& path, std::string* error) {
   if (info.version == version && info.recordCount == recordCount) return true;
   *error = patchLeads + " version " + std::to_string(version) + " (" + std::to_string(recordCount) + " records), but " +
-           path + " is version " + std::to_string(info.version) + " (" + std::to_string(info.recordCount) + " records)";
+           InputName(path) + " is version " + std::to_string(info.version) + " (" + std::to_string(info.recordCount) +
+           " records)";
   return false;
 }
 
@@ -32,12 +34,13 @@ bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ra
   if (older == nullptr || !LoadPatch(patchPath, &patch, &patchBytes, error)) return false;
   *header = patch.header;
   const ranvik::DatabaseInfo& info = older->GetInfo();
-  if (!IsRelease(info, header->olderVersion, header->olderRecordCount, patchPath + " leads from", oldPath, error)) {
+  if (!IsRelease(info, header->olderVersion, header->olderRecordCount, InputName(patchPath) + " leads from", oldPath,
+                 error)) {
     return false;
   }
   const ranvik::Status applied = ranvik::ApplyPatch(patch, ranvik::RecordList(*older), result);
   if (applied.ok()) return true;
-  *error = applied.Within(patchPath).message();
+  *error = applied.Within(InputName(patchPath)).message();
   return false;
 }
 
@@ -79,18 +82,25 @@ int RunPatchApply(const Arguments& arguments) {
   ranvik::PatchHeader header;
   std::vector<ranvik::BuildRecord> records;
   std::string error;
-  if (!PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) return ReportFailure(error);
+  if (!MayWriteOutput(arguments, outPath, &error) ||
+      !PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) {
+    return ReportFailure(error);
+  }
   const uint32_t version = ranvik::VersionFromDateText(records.back().area.c_str());
   if (version != header.newerVersion) {
-    return ReportFailure(patchPath + ": the patched last record gives version " + std::to_string(version) + ", not " +
-                std::to_string(header.newerVersion) + ": the patch does not reach the newer version record");
+    return ReportFailure(InputName(patchPath) + ": the patched last record gives version " + std::to_string(version) +
+                         ", not " + std::to_string(header.newerVersion) +
+                         ": the patch does not reach the newer version record");
   }
   std::string file;
   const ranvik::Status built = ranvik::BuildDatabase(records, &file);
-  if (!built.ok()) return ReportFailure(built.Within(outPath).message());
-  if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(outPath + ": " + error);
-  return WriteStandardOutput(outPath + ": version " + std::to_string(version) + ", " + std::to_string(records.size()) +
-                             " records\n")
+  if (!built.ok()) {
+    return ReportFailure(built.Within(InputName(patchPath) + ": the patched records make no database").message());
+  }
+  if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(error);
+  return ReportSummary(arguments, outPath,
+                       OutputName(outPath) + ": version " + std::to_string(version) + ", " +
+                           std::to_string(records.size()) + " records")
              ? 0
              : kFailure;
 }
@@ -106,12 +116,13 @@ int RunPatchVerify(const Arguments& arguments) {
     return ReportFailure(error);
   }
   const ranvik::DatabaseInfo& info = newer->GetInfo();
-  if (!IsRelease(info, header.newerVersion, header.newerRecordCount, patchPath + " leads to", newPath, &error)) {
+  if (!IsRelease(info, header.newerVersion, header.newerRecordCount, InputName(patchPath) + " leads to", newPath,
+                 &error)) {
     return ReportFailure(error);
   }
   if (records.size() > info.recordCount) {
     return ReportFailure("the patch gives " + std::to_string(records.size()) + " records, more than NEW's " +
-                std::to_string(info.recordCount));
+                         std::to_string(info.recordCount));
   }
   for (uint32_t k = 1; k <= records.size(); ++k) {
     std::string difference;
@@ -129,16 +140,19 @@ int RunPatchVerify(const Arguments& arguments) {
 
 const Command kPatchApplyCommand = {
     "patch apply",
-    "OLD PATCH OUT.dat",
+    "OLD PATCH OUT.dat [-f] [-q]",
     "rebuild the newer database from the older one and the patch",
     "Keeps every record of OLD that no delete names, gives each modified record\n"
     "its new texts and puts the inserted records after the record they name. An\n"
     "inserted record ends one address before the next record's start, so for\n"
     "releases whose ranges leave no gaps the result holds the newer records.\n"
-    "The output file appears whole or not at all.\n",
+    "The output file appears whole or not at all, and replaces an existing one\n"
+    "only with -f (--force). -q (--quiet) leaves out the summary line.\n",
     {},
+    {"--force", "--quiet"},
     3,
     3,
+    2,
     RunPatchApply,
 };
 
@@ -149,6 +163,8 @@ const Command kPatchVerifyCommand = {
     "Exit status 0 when every record that the patch gives equals NEW's record of\n"
     "the same number; 1, with the first difference, when not.\n",
     {},
+    {},
+    3,
     3,
     3,
     RunPatchVerify,

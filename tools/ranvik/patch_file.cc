@@ -1,6 +1,7 @@
 #include "tools/ranvik/patch_file.h"
 
 #include "tools/ranvik/cli.h"
+#include "tools/ranvik/standard_streams.h"
 
 namespace ranvik_cli {
 
@@ -8,7 +9,7 @@ bool LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileB
   if (!ReadInputFile(path, fileBytes, error)) return false;
   const ranvik::Status read = ranvik::ReadPatch(*fileBytes, patch);
   if (read.ok()) return true;
-  *error = read.Within(path + ": no valid patch").message();
+  *error = read.Within(InputName(path) + ": no valid patch").message();
   return false;
 }
 

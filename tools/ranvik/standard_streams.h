@@ -1,0 +1,41 @@
+// Standard input and output where a subcommand reads or writes a file: the
+// path "-" names them, as in the tools operators know.
+//
+// Standard input can be read once per run. One thread at a time.
+#ifndef RANVIK_TOOLS_RANVIK_STANDARD_STREAMS_H_
+#define RANVIK_TOOLS_RANVIK_STANDARD_STREAMS_H_
+
+#include <cstddef>
+#include <string>
+
+namespace ranvik_cli {
+
+// True for "-".
+bool IsStandardStream(const std::string& path);
+
+// How messages name a file: "standard input" or "standard output" for "-".
+std::string InputName(const std::string& path);
+std::string OutputName(const std::string& path);
+
+// The rest of standard input, bytes as they come; false with the reason.
+bool ReadStandardInput(std::string* bytes, std::string* error);
+
+// The next line of standard input without its LF; false at the end of the
+// input, and also when it cannot be read (then *error says why).
+bool ReadStandardInputLine(std::string* line, std::string* error);
+
+// Writes bytes to standard output and flushes it; false with the reason.
+bool WriteStandardOutputBytes(const void* data, size_t size, std::string* error);
+
+// Copies standard input to a new file in the temporary folder, for a reader
+// that maps its file; *path names it. The file is removed when the program
+// ends, or earlier by ReleaseSpool.
+bool SpoolStandardInput(std::u16string* path, std::string* error);
+
+// Removes the spool file if the system lets it go while it is mapped (POSIX
+// does); otherwise it goes when the program ends.
+void ReleaseSpool(const std::u16string& path);
+
+}  // namespace ranvik_cli
+
+#endif  // RANVIK_TOOLS_RANVIK_STANDARD_STREAMS_H_
