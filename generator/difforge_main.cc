@@ -6,6 +6,7 @@
 
 #include "generator/patch_generator.h"
 #include "platform/platform.h"
+#include "platform/program_version.h"
 
 int main(int argc, char** argv) {
 #ifdef SIGXFSZ
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   const std::vector<std::u16string> arguments = platform::CommandLineArguments(argc, argv);
+  if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Difforge");
   if (arguments.size() < 3) return 0;
   ranvik::PatchGenerator generator;
   generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str());

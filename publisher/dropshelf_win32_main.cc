@@ -2,9 +2,15 @@
 // through the wide wWinMain; the arguments come from the wide command line.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/platform.h"
+#include "platform/program_version.h"
 #include "publisher/release_driver.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
-  return ranvik::RunRelease(platform::CommandLineArguments(0, nullptr), platform::RunningProgramPath());
+  const std::vector<std::u16string> arguments = platform::CommandLineArguments(0, nullptr);
+  if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Dropshelf");
+  return ranvik::RunRelease(arguments, platform::RunningProgramPath());
 }

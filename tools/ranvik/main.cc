@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/program_version.h"
 #include "platform/utf.h"
 #include "tools/ranvik/commands.h"
 
@@ -88,12 +89,14 @@ int RunCommand(const Command& command, const std::vector<std::string>& words) {
 }
 
 int Main(const std::vector<std::string>& words) {
-  const std::string overview = "usage: ranvik COMMAND ARGUMENTS...   (ranvik COMMAND --help for more)\n\n" +
+  const std::string overview = "usage: ranvik COMMAND ARGUMENTS...   (ranvik COMMAND --help for more)\n"
+                               "       ranvik --version\n\n" +
                                CommandList("") +
                                "\nTexts are shown in the terminal's character set; errors go to standard\n"
                                "error, with exit status 1 (2 for a wrong call).\n";
   if (words.empty()) return ShowText(overview, stderr, kUsageError);
   if (IsHelp(words[0])) return ShowText(overview, stdout, 0);
+  if (words[0] == "--version") return platform::PrintVersion("ranvik");
   for (const Command* command : kCommands) {
     // A name of two words ("patch apply") takes two words of the call.
     const std::string name = command->name;
