@@ -11,6 +11,13 @@
 namespace ranvik_test {
 namespace {
 
+// Standard output in text mode ends its lines as the platform does.
+#ifdef _WIN32
+const char kLineEnd[] = "\r\n";
+#else
+const char kLineEnd[] = "\n";
+#endif
+
 struct Program {
   const char* name;
   std::string path;
@@ -29,7 +36,7 @@ TEST(ProgramVersionTest, EachProgramNamesTheVersion) {
     SCOPED_TRACE(program.name);
     const ProgramOutcome outcome = RunProgram(program.path, {"--version"}, "", MessagesOnOutput());
     EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.standardOutput, std::string(program.name) + " " + platform::kProgramVersion + "\n");
+    EXPECT_EQ(outcome.standardOutput, std::string(program.name) + " " + platform::kProgramVersion + kLineEnd);
     EXPECT_EQ(outcome.standardError, "");
   }
 }
