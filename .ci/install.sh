@@ -5,8 +5,10 @@
 #      folder copied from it, and a release and lookups run with the
 #      installed files only;
 #   2. the installed manual pages render without warnings, the desktop entry
-#      is valid, and the manual page and the bash completion know every
-#      command that ranvik lists;
+#      is valid and, launched as a file manager does for a dropped file on a
+#      virtual display, releases the file and shows the message as a dialog,
+#      and the manual page and the bash completion know every command that
+#      ranvik lists;
 #   3. the Debian package: made with CPack, installed with dpkg -i, ranvik
 #      --version and a release run from the installed paths, then removed,
 #      leaving none of its files behind.
@@ -14,6 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 tools/setup.sh package
+. .ci/desktop.sh
+trap stop_virtual_display EXIT
 sh -ex -c "$(.ci/readme_command.sh linux-build)"
 
 passed=0
@@ -44,6 +48,34 @@ check pages_render_without_warnings
 
 check desktop-file-validate "$STAGE/share/applications/ranvik-dropshelf.desktop"
 
+# The operator's program folder and desktop entry, made as the README says,
+# with the file manager's drop played by gio. The picture of the dialog is
+# saved as build-release/desktop/dialog.png.
+desktop_entry_releases_a_dropped_file() {
+  local work=$ROOT/build-release/desktop
+  rm -rf "$work" && mkdir -p "$work"
+  cp -r "$STAGE/lib/ranvik" "$work/program"
+  sed "s|$STAGE/lib/ranvik/|$work/program/|" "$STAGE/share/applications/ranvik-dropshelf.desktop" \
+    >"$work/ranvik-dropshelf.desktop"
+  start_virtual_display "$work"
+  # Output to a file, not a terminal: as from a file manager.
+  gio launch "$work/ranvik-dropshelf.desktop" "$ROOT/build-release/demo/releases/2026-11.dat" >"$work/launch.log" 2>&1
+  local shown=
+  if await 300 box_window; then
+    shown=yes
+    sleep 0.5  # let the dialog draw its text before the picture is taken
+    import -window root "$work/dialog.png"
+    press_ok
+    await 300 no_box_window
+  else
+    echo "install: no dialog titled 提示 appeared"
+    cat "$work/launch.log"
+  fi
+  stop_virtual_display
+  [ -n "$shown" ] && grep -q '^20261120' "$work/program/versions.ini" && [ -f "$work/program/dat/20261120.dat" ]
+}
+check desktop_entry_releases_a_dropped_file
+
 # The commands in ranvik's own list ("build", "patch apply", ...).
 listed_commands() {
   "$STAGE/bin/ranvik" --help | grep '^  [a-z]' | awk '{ print ($1 == "patch") ? $1 " " $2 : $1 }'
@@ -66,7 +98,8 @@ every_command_is_documented() {
       echo "install: ranvik.1 does not describe \"$command\""
       ok=1
     fi
-    if ! completions "${@:1:$#-1}" | grep -qx "${!#}"; then
+    # Not through a pipe into grep -q, whose early end would fail the pipe.
+    if ! grep -qx -- "${!#}" <<<"$(completions "${@:1:$#-1}")"; then
       echo "install: the completion does not offer \"$command\""
       ok=1
     fi
@@ -121,7 +154,7 @@ package_installs_runs_and_goes() {
   fi
 }
 remove_package
-trap remove_package EXIT
+trap 'stop_virtual_display; remove_package' EXIT
 check package_installs_runs_and_goes
 
 echo "install: $passed passed, $failed failed"

@@ -36,19 +36,13 @@ export WINEPREFIX=$BUILD/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,msh
 rm -rf "$WINEPREFIX" "$ARTIFACTS"
 mkdir -p "$WINEPREFIX" "$ARTIFACTS"
 
-XVFB_PID=
+. .ci/desktop.sh
 cleanup() {
   wineserver -k 2>/dev/null || true
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  stop_virtual_display
 }
 trap cleanup EXIT
-
-exec 3>"$ARTIFACTS/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$ARTIFACTS/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$ARTIFACTS/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$ARTIFACTS/display")
+start_virtual_display "$ARTIFACTS"
 
 # A persistent server, and Wine's own services started here with their output
 # in a file: started later from a test, they would hold its output pipe open.
@@ -69,17 +63,6 @@ check() {
 
 # ---- The real message box -------------------------------------------------
 
-# Runs the command every tenth of a second until it succeeds, at most $1 times.
-await() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-box_window() {
-  window=$(xdotool search --name '^提示$' 2>/dev/null | head -n 1)
-  [ -n "$window" ]
-}
 has_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # Runs the Dropshelf.exe $2 under Wine with the further arguments, waits for
@@ -96,8 +79,7 @@ confirm_message_box() {
       sleep 0.5  # let the box draw its text before the picture is taken
       import -window root "$screenshot"
     fi
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-    xdotool key --clearmodifiers Return
+    press_ok
   else
     echo "windows: no window titled 提示 appeared"
   fi

@@ -47,7 +47,8 @@ for task in "$@"; do
       fuzzing_runtime
       packages="$packages cmake make lzma-dev clang $runtime"
       ;;
-    package) packages="$packages dpkg-dev desktop-file-utils man-db" ;;
+    # gio plays the file manager that launches the desktop entry on Xvfb.
+    package) packages="$packages dpkg-dev desktop-file-utils man-db zenity libglib2.0-bin xvfb xdotool imagemagick" ;;
     # fonts-wqy-microhei: a Chinese font that has Latin letters too, for the message box.
     windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei" ;;
     *) packages="$packages $task" ;;
