@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 EXTRA="xdelta3 bsdiff zstd xz-utils iso-codes time"
 command -v npm >/dev/null 2>&1 || EXTRA="$EXTRA npm"
 command -v python3 >/dev/null 2>&1 || EXTRA="$EXTRA python3"
-tools/setup.sh $EXTRA
+tools/setup.sh bench $EXTRA
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target ranvik Difforge lzma_floor ranvik_micro_bench >/dev/null
 exec python3 bench/compare.py build

@@ -5,6 +5,7 @@
 
 #include "generator/patch_generator.h"
 #include "platform/platform.h"
+#include "platform/program_version.h"
 
 int main(int argc, char** argv) {
   // Under a file-size limit the patch write should fail and leave nothing,
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
   platform::FailWritesBeyondFileSizeLimit();
   std::vector<std::u16string> arguments;
   // A command line that cannot be split names no databases: there is nothing to do.
-  if (!platform::CommandLineArguments(argc, argv, &arguments).ok() || arguments.size() < 3) return 0;
+  if (!platform::CommandLineArguments(argc, argv, &arguments).ok()) return 0;
+  if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Difforge");
+  if (arguments.size() < 3) return 0;
   ranvik::PatchGenerator generator;
   generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str());
   return 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/program_version.h"
 #include "publisher/messages.h"
 #include "publisher/operator.h"
 #include "publisher/release_driver.h"
@@ -34,6 +35,7 @@ int RunDropshelf(int argc, char** argv) {
   const Status split = platform::CommandLineArguments(argc, argv, &arguments);
   // Without its arguments the run asks for a database, as it does when none was dropped.
   if (!split.ok()) theOperator.ReportFailure("cannot split", split);
+  if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Dropshelf");
   ProgramFile program;
   program.found = platform::RunningProgramPath(&program.path);
   return RunRelease(arguments, program, &theOperator);

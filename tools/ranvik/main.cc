@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/standard_streams.h"
+#include "platform/program_version.h"
 #include "platform/utf.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/nearest_name.h"
@@ -73,7 +74,8 @@ int RunCommand(const Command& command, const std::vector<std::string>& words) {
 }
 
 int Main(const std::vector<std::string>& words) {
-  const std::string overview = "usage: ranvik COMMAND ARGUMENTS...   (ranvik COMMAND --help for more)\n\n" +
+  const std::string overview = "usage: ranvik COMMAND ARGUMENTS...   (ranvik COMMAND --help for more)\n"
+                               "       ranvik --version\n\n" +
                                CommandList("") +
                                "\nA file argument - is standard input or output. An existing output file is\n"
                                "replaced only with -f (--force); -- ends the options. Texts are shown in the\n"
@@ -81,6 +83,7 @@ int Main(const std::vector<std::string>& words) {
                                "standard error, with exit status 1 (2 for a wrong call).\n";
   if (words.empty()) return ShowText(overview, stderr, kUsageError);
   if (IsHelp(words[0])) return ShowText(overview, stdout, 0);
+  if (words[0] == "--version") return platform::PrintVersion("ranvik");
   for (const Command* command : kCommands) {
     // A name of two words ("patch apply") takes two words of the call.
     const std::string name = command->name;
