@@ -124,6 +124,8 @@ void FaultServer::Answer(intptr_t connection) {
       SendError(connection, "500 Internal Server Error", withBody);
     } else if (fault == Fault::kNotFound || !ReadServedFile(folder_, path, &body)) {
       SendError(connection, "404 Not Found", withBody);
+    } else if (fault == Fault::kNoLength) {
+      SendAll(connection, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + (withBody ? body : ""));
     } else if (!withBody) {
       SendAll(connection, Head("200 OK", body.size()));
     } else if (fault == Fault::kNone) {

@@ -26,6 +26,7 @@ enum class Fault {
   kCutShort,     // the full length announced, half the body sent, connection closed
   kStall,        // the request read, nothing sent until the client gives up
   kStallMidway,  // headers and half the body sent, then nothing
+  kNoLength,     // the whole body, but no Content-Length: the closed connection ends it
 };
 
 class FaultServer {

@@ -1,6 +1,7 @@
 // ranvik info, lookup and dump: what a database holds.
 #include <string>
 
+#include "database/parse_ipv4.h"
 #include "platform/utf.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/gbk_text.h"
@@ -49,7 +50,7 @@ int RunLookup(const Arguments& arguments) {
   std::string text;
   for (size_t i = 1; i < arguments.positional.size(); ++i) {
     const std::string& address = arguments.positional[i];
-    if (!IsDottedIPv4(address)) return Fail("\"" + address + "\" is no IPv4 address");
+    if (!ranvik::IsDottedIPv4(address)) return Fail("\"" + address + "\" is no IPv4 address");
     text += address + "\t" + RecordLine(*reader->Locate(address.c_str())) + "\n";
   }
   return WriteStandardOutput(text) ? 0 : kFailure;

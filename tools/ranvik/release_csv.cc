@@ -10,7 +10,7 @@ namespace ranvik_cli {
 namespace {
 
 bool ReadAddress(const std::string& field, const char* name, uint32_t* address, std::string* reason) {
-  if (!IsDottedIPv4(field)) {
+  if (!ranvik::IsDottedIPv4(field)) {
     *reason = "the " + std::string(name) + " \"" + field + "\" is no IPv4 address";
     return false;
   }
