@@ -11,7 +11,7 @@
 set -e
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-BUILD="cmake g++ make lzma-dev libssl-dev"
+BUILD="cmake g++ make lzma-dev libssl-dev libcurl4-openssl-dev"
 
 lists_updated=""
 update_lists() {
@@ -41,7 +41,7 @@ packages=""
 for task in "$@"; do
   case $task in
     build) packages="$packages $BUILD" ;;
-    test) packages="$packages $BUILD googletest libgtest-dev xz-utils" ;;
+    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl" ;;
     bench) packages="$packages $BUILD libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime

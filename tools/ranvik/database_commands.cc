@@ -84,7 +84,7 @@ class AddressLookup {
 
   // A failure for a text that is no address, or one that JSON cannot carry.
   Status Line(const std::string& address, std::string* line) {
-    if (!IsDottedIPv4(address)) return Status::InvalidArgument("", "\"" + address + "\" is no IPv4 address");
+    if (!ranvik::IsDottedIPv4(address)) return Status::InvalidArgument("", "\"" + address + "\" is no IPv4 address");
     const ranvik::LocateResult record = *reader_.Locate(address.c_str());
     const Placement placement = PlacementOf(ranvik::ParseIPv4(address.c_str()), record, lastStart_);
     if (!json_) {

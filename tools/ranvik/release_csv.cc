@@ -13,7 +13,7 @@ namespace {
 using ranvik::Status;
 
 Status ReadAddress(const std::string& field, const char* name, uint32_t* address) {
-  if (!IsDottedIPv4(field)) {
+  if (!ranvik::IsDottedIPv4(field)) {
     return Status::InvalidArgument("", "the " + std::string(name) + " \"" + field + "\" is no IPv4 address");
   }
   *address = ranvik::ParseIPv4(field.c_str());
