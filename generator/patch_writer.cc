@@ -40,6 +40,8 @@ std::u16string PatchFileName(uint32_t olderVersion, uint32_t newerVersion) {
   return std::u16string(name, name + std::strlen(name));
 }
 
+static_assert(sizeof kPatchProperties == kPatchPropertiesSize, "the patch carries exactly the property bytes");
+
 }  // namespace
 
 bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
@@ -55,16 +57,13 @@ bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::v
   size_t streamLength = StreamCapacity(payload.size());
   const MallocBuffer stream = Allocate(streamLength);
   if (stream == nullptr) return false;
-  uint8_t properties[kPatchPropertiesSize];
-  size_t propertiesLength = kPatchPropertiesSize;
-  const int status =
-      CompressPatchPayload(stream.get(), &streamLength, payload.data(), payload.size(), properties, &propertiesLength);
-  if (status != SZ_OK || propertiesLength != kPatchPropertiesSize) return false;
-  if (!StreamYields(properties, stream.get(), streamLength, payload)) return false;
+  if (CompressPatchPayload(stream.get(), &streamLength, payload.data(), payload.size()) != SZ_OK) return false;
+  // Decoded with the property bytes that the patch carries, as a client does.
+  if (!StreamYields(kPatchProperties, stream.get(), streamLength, payload)) return false;
 
   const std::u16string name = PatchFileName(older.GetInfo().version, newer.GetInfo().version);
   return platform::WriteFileAtomically(
-      name, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream.get(), streamLength}});
+      name, {{header, kPatchHeaderSize}, {kPatchProperties, kPatchPropertiesSize}, {stream.get(), streamLength}});
 }
 
 }  // namespace ranvik
