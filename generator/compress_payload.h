@@ -40,11 +40,13 @@ constexpr PatchSettings kPatchSettings = {5, 0x8000000, 8, 0, 2, 64, 4};
 constexpr uint8_t kPatchProperties[5] = {0x62, 0x00, 0x00, 0x00, 0x08};
 
 // The stream of a patch: the generator's settings, with the match finder
-// sized to the payload rather than to the whole dictionary. Its tables then
-// take a few MiB instead of about 150 and are set up in a fraction of the
-// time; the stream is the one the full-size match finder makes, and decodes
-// with kPatchProperties, whose dictionary is larger than any distance in it.
-// Returns LzmaEncode's status.
+// sized to the payload rather than to the whole dictionary: its tables take
+// about ten bytes per payload byte instead of some 150 MiB whatever the
+// payload, and are set up in a fraction of the time. No distance in the
+// stream reaches past the 128 MiB dictionary, so it decodes with
+// kPatchProperties; on the payloads of our tests and benchmarks it is byte
+// for byte the stream of the full-size match finder. Returns LzmaEncode's
+// status.
 int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source,
                          size_t sourceLength);
 
