@@ -216,10 +216,7 @@ void BM_CompressPayload(benchmark::State& state) {
   size_t streamLength = 0;
   for (auto _ : state) {
     streamLength = stream.size();
-    uint8_t properties[ranvik::kPatchPropertiesSize];
-    size_t propertiesLength = 5;
-    if (ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
-                                     &propertiesLength) != SZ_OK) {
+    if (ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size()) != SZ_OK) {
       state.SkipWithError("compression failed");
     }
   }
@@ -231,14 +228,11 @@ void BM_VerifyDecode(benchmark::State& state) {
   const std::vector<uint8_t> payload = Payload();
   std::vector<uint8_t> stream(ranvik::StreamCapacity(payload.size()));
   size_t streamLength = stream.size();
-  uint8_t properties[ranvik::kPatchPropertiesSize];
-  size_t propertiesLength = 5;
-  ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
-                               &propertiesLength);
+  ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size());
   std::vector<uint8_t> decoded(payload.size() + 1);
   for (auto _ : state) {
     size_t decodedLength = 0;
-    if (!ranvik::DecodeStream(properties, stream.data(), streamLength, decoded.data(), decoded.size(),
+    if (!ranvik::DecodeStream(ranvik::kPatchProperties, stream.data(), streamLength, decoded.data(), decoded.size(),
                               &decodedLength)) {
       state.SkipWithError("decoding failed");
     }

@@ -10,6 +10,11 @@
 // not lie wholly inside the file is the fallback record, and a text that has
 // no NUL before the end of the file reads as the empty text.
 //
+// The first lookup by address builds a compact copy of the index's start IPs
+// (see address_index.h), which later lookups by address search instead of
+// the mapped index, with the same results; a damaged index is searched in
+// place as before.
+//
 // One thread at a time: every lookup overwrites the one result record. The
 // class is final because it is destroyed through its own type only.
 #ifndef RANVIK_DATABASE_RANVIK_READER_H_
@@ -17,6 +22,7 @@
 
 #include <cstdint>
 
+#include "database/address_index.h"
 #include "database/locate_base.h"
 #include "platform/platform.h"
 
@@ -56,6 +62,8 @@ class RanvikReader final : public LocateBase {
   LocateResult result_;
   uint64_t viewSize_;   // the mapped length, which bounds every read
   uint64_t textLimit_;  // one past the file's last NUL: a text starting below it ends inside the file
+  bool addressIndexTried_ = false;
+  AddressIndex addressIndex_;  // built at the first lookup by address, where the index allows it
 };
 
 }  // namespace ranvik

@@ -13,11 +13,7 @@ TEST(DecodeStreamTest, AcceptsOnlyOneWholeStream) {
   const std::vector<uint8_t> payload(3000, 'p');
   std::vector<uint8_t> stream(StreamCapacity(payload.size()));
   size_t streamLength = stream.size();
-  uint8_t properties[5];
-  size_t propertiesLength = 5;
-  ASSERT_EQ(CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
-                                 &propertiesLength),
-            SZ_OK);
+  ASSERT_EQ(CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size()), SZ_OK);
   stream.resize(streamLength);
   std::vector<uint8_t> withTrailer = stream;
   withTrailer.push_back(0);
@@ -36,7 +32,8 @@ TEST(DecodeStreamTest, AcceptsOnlyOneWholeStream) {
   for (const auto& c : cases) {
     std::vector<uint8_t> out(c.room);
     size_t decoded = 0;
-    EXPECT_EQ(DecodeStream(properties, c.stream.data(), c.stream.size(), out.data(), out.size(), &decoded), c.accepted)
+    EXPECT_EQ(DecodeStream(kPatchProperties, c.stream.data(), c.stream.size(), out.data(), out.size(), &decoded),
+              c.accepted)
         << c.name;
     if (c.accepted) {
       EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + decoded), payload);
