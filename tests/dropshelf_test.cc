@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,20 +137,61 @@ TEST_F(DropshelfTest, PatchesIntoTheFolderOfTheVersionThatIsLargerUnsigned) {
   }
 }
 
-TEST_F(DropshelfTest, HandWrittenLinesNameTheirArchivesAsWritten) {
+// Only a line that is exactly the decimal text of an archived version names a
+// database of ours: every other line is told of and skipped, makes no folder
+// and starts no generator, and the run ends with the failure notice. The
+// release itself stands, and the archived versions get their patches.
+TEST_F(DropshelfTest, PatchesOnlyFromLinesThatNameAnArchivedVersion) {
   ProgramFolder programs;
-  const std::vector<BuildRecord> mid = Release(1, 15);
   programs.Released("20260101", january_);
+  const std::vector<BuildRecord> mid = Release(1, 15);
+  // Databases that a line's text would reach if it were taken as a path.
   WriteDatabase(programs.Child("dat/20260115x.dat"), mid);
-  WriteFile(programs.Child("versions.ini"), "[other]\r\nkeep\r\n" + ListText("20260101\r\nabc\r\n20260115x\r\n"));
+  programs.CreateFolder("outside");
+  WriteDatabase(programs.Child("outside/20260115.dat"), mid);
+  // The lines that are no version's text, and those of versions not archived ("-1" is 0xFFFFFFFF).
+  const struct {
+    std::string line;
+    bool archiveMissing;
+  } skipped[] = {{"abc", false}, {"20260115x", false}, {"../outside/20260115", false}, {"-1", true},
+                 {"99999999999", false}, {"020260101", false}, {"20260303", true}};
+  std::string lines = "20260101\r\n";
+  for (const auto& c : skipped) lines += c.line + "\r\n";
+  WriteFile(programs.Child("versions.ini"), "[other]\r\nkeep\r\n" + ListText(lines + "abc\r\n20260101\r\n"));
+
+  const ProgramOutcome outcome = programs.Drop({februaryFile_});
+  ExpectShown(outcome, kFailureNotice);
+  std::vector<std::string> reported;
+  size_t begin = 0;
+  for (size_t end; (end = outcome.standardError.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    reported.push_back(outcome.standardError.substr(begin, end - begin));
+  }
+  ASSERT_EQ(reported.size(), std::size(skipped)) << outcome.standardError;
+  for (size_t k = 0; k < reported.size(); ++k) {
+    const std::string& line = skipped[k].line;
+    // The reason of a missing archive is the system's own text.
+    const std::string reason =
+        skipped[k].archiveMissing ? programs.Child("dat/" + line + ".dat") + ": " : "not the decimal text of a version";
+    EXPECT_EQ(reported[k].rfind("Dropshelf: cannot patch from line \"" + line + "\": " + reason, 0), 0u) << reported[k];
+  }
+  EXPECT_EQ(ReadFile(programs.Child("versions.ini")), "[other]\r\nkeep\r\n" + ListText("20260202\r\n"));
+  ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+  EXPECT_EQ(ListFolder(programs.Child("web")), (std::vector<std::string>{"20260202", "versions.txt"}));
+  EXPECT_EQ(ListFolder(programs.Child("web/20260202")), std::vector<std::string>{"20260101-20260202.dif"});
+}
+
+// A section of any length is read whole: its last line counts as its first.
+TEST_F(DropshelfTest, ReadsAListOfManyLinesWhole) {
+  ProgramFolder programs;
+  programs.Released("20260101", january_);
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "20260101\r\n";
+  WriteFile(programs.Child("versions.ini"), ListText(lines));
   const ProgramOutcome outcome = programs.Drop({februaryFile_});
   ExpectShown(outcome, kSuccessNotice);
   EXPECT_EQ(outcome.standardError, "");
-  EXPECT_EQ(ReadFile(programs.Child("versions.ini")), "[other]\r\nkeep\r\n" + ListText("20260202\r\n"));
-  // "abc" reads as 0: its generator works in the new version's folder and finds no dat/abc.dat.
-  EXPECT_EQ(ListFolder(programs.Child("web")), (std::vector<std::string>{"20260202", "versions.txt"}));
   ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
-  ExpectPatch(programs.Child("web/20260202/20260115-20260202.dif"), mid, february_);
+  EXPECT_EQ(ListFolder(programs.Child("web")), (std::vector<std::string>{"20260202", "versions.txt"}));
 }
 
 TEST_F(DropshelfTest, UndoesARunWhoseListCannotBeReadOrPublished) {
@@ -172,6 +214,11 @@ TEST_F(DropshelfTest, UndoesARunWhoseListCannotBeReadOrPublished) {
        "cannot publish"},
       {"a folder where versions.ini must be read",
        [](const ProgramFolder& programs) { programs.CreateFolder("versions.ini"); },
+       "cannot read"},
+      {"a list file larger than a version list can be",
+       [](const ProgramFolder& programs) {
+         WriteFile(programs.Child("versions.ini"), ListText(std::string(1 << 20, '\n')));
+       },
        "cannot read"},
   };
   for (const FailingRun& run : runs) ExpectUndone(run);

@@ -128,6 +128,13 @@ Status RemoveFile(const std::u16string& path) {
   return SystemError(path, errno);
 }
 
+Status FindPlainFile(const std::u16string& path) {
+  struct stat status;
+  if (stat(Native(path).c_str(), &status) != 0) return SystemError(path, errno);
+  if (!S_ISREG(status.st_mode)) return Status::IOError(Native(path), "not a plain file");
+  return Status::OK();
+}
+
 Status CreateFolder(const std::u16string& path) {
   const std::string native = Native(path);
   if (mkdir(native.c_str(), 0777) == 0) return Status::OK();

@@ -8,6 +8,7 @@
 #include "platform/native_file.h"
 #include "platform/platform.h"
 #include "platform/system_error.h"
+#include "platform/utf.h"
 
 namespace platform {
 namespace {
@@ -92,6 +93,15 @@ Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool 
 Status RemoveFile(const std::u16string& path) {
   if (DeleteFileW(Native(path)) || IsMissing(GetLastError())) return Status::OK();
   return SystemError(path, GetLastError());
+}
+
+Status FindPlainFile(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(Native(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemError(path, GetLastError());
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return Status::IOError(Utf8FromUtf16(path), "not a plain file");
+  }
+  return Status::OK();
 }
 
 Status CreateFolder(const std::u16string& path) {
