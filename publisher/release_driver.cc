@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <set>
 
+#include "database/program_folder.h"
 #include "database/ranvik_reader.h"
 #include "database/release_names.h"
 #include "platform/platform.h"
-#include "platform/utf.h"
 #include "publisher/file_backup.h"
 #include "publisher/messages.h"
 #include "publisher/split_list.h"
@@ -27,14 +27,7 @@ struct ReleasePaths {
 // The program folder keeps its closing separator.
 Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
   RANVIK_RETURN_IF_ERROR(program.found);
-  const size_t separator = program.path.rfind(platform::kPathSeparator);
-  // Without the program's own folder every path would be taken from wherever the run started.
-  if (separator == std::u16string::npos) {
-    return Status::InvalidArgument("", "the program's path \"" + platform::Utf8FromUtf16(program.path) +
-                                           "\" names no folder");
-  }
-  *folder = program.path.substr(0, separator + 1);
-  return Status::OK();
+  return FolderOfProgramFile(program.path, folder);
 }
 
 ReleasePaths PathsBeside(const std::u16string& folder) {
@@ -109,6 +102,7 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   // The reader holds the dropped file until the message has been closed.
   RanvikReader reader(arguments[1].c_str());
   if (!reader.IsValid()) return theOperator->ShowMessage(kDropPrompt);
+  theOperator->NoteVersion(reader.GetInfo().version);
 
   std::u16string programFolder;
   const Status located = ProgramFolderOf(program, &programFolder);

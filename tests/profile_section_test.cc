@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/utf.h"
+#include "tests/support/text_forms.h"
 
 namespace ranvik {
 namespace {
+
+using ranvik_test::kMarkedForms;
+using ranvik_test::NameOf;
+using ranvik_test::Saved;
+using ranvik_test::TextForm;
+using ranvik_test::Utf16Bytes;
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
@@ -88,27 +94,9 @@ TEST(ProfileSectionTest, WritesEveryLineItIsGiven) {
   EXPECT_EQ(block, std::u16string(u"1\0k=v\0\u7248\0\0", 9));
 }
 
-// The forms that a profile file is saved in, marked by their byte-order marks.
-enum class Form { kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
-
-std::string Utf16Bytes(const std::u16string& units, Form form) {
-  std::string bytes;
-  for (const char16_t unit : units) {
-    const char pair[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-    bytes += form == Form::kUtf16BigEndian ? std::string{pair[1], pair[0]} : std::string(pair, 2);
-  }
-  return bytes;
-}
-
-// UTF-8 text saved in `form`, behind its mark.
-std::string Saved(const std::string& utf8, Form form) {
-  if (form == Form::kUtf8) return kUtf8Mark + utf8;
-  return Utf16Bytes(u"\uFEFF" + platform::Utf16FromUtf8(utf8), form);
-}
-
 TEST(ProfileSectionTest, ReadsAndWritesEveryMarkedFormInItsOwnForm) {
-  for (const Form form : {Form::kUtf8, Form::kUtf16LittleEndian, Form::kUtf16BigEndian}) {
-    SCOPED_TRACE(static_cast<int>(form));
+  for (const TextForm form : kMarkedForms) {
+    SCOPED_TRACE(NameOf(form));
     for (const ReadCase& c : kReadCases) {
       if (c.file.rfind(kUtf8Mark, 0) == 0) continue;  // marked already
       std::u16string block;
@@ -126,7 +114,7 @@ TEST(ProfileSectionTest, KeepsUnitsAndBytesOutsideTheSectionOfAUtf16FileAsTheyAr
   // A lone surrogate in another section, and an odd last byte, which belongs to no line.
   const std::u16string units = u"\uFEFF[a]\r\n\xD800x\r\n[versions]\r\n1\r\n";
   const std::u16string replaced = u"\uFEFF[a]\r\n\xD800x\r\n[versions]\r\n20260202\r\n";
-  for (const Form form : {Form::kUtf16LittleEndian, Form::kUtf16BigEndian}) {
+  for (const TextForm form : {TextForm::kUtf16LittleEndian, TextForm::kUtf16BigEndian}) {
     EXPECT_EQ(ReplaceSection(Utf16Bytes(units, form), u"versions", {u"20260202"}), Utf16Bytes(replaced, form));
     EXPECT_EQ(ReplaceSection(Utf16Bytes(units, form) + "z", u"versions", {u"20260202"}),
               Utf16Bytes(replaced, form) + "z");
