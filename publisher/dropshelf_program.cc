@@ -1,5 +1,6 @@
 #include "publisher/dropshelf_program.h"
 
+#include <cassert>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ const char* OutcomeOf(const char* gbkText) {
   for (const auto& outcome : kOutcomes) {
     if (outcome.message == gbkText) return outcome.outcome;
   }
+  assert(!"every message that a run shows has its outcome in the log");
   return "answered";
 }
 
@@ -59,7 +61,9 @@ class SystemOperator : public Operator {
     reasons_ += (reasons_.empty() ? ": " : "; ") + std::string(step) + " " + failure.message();
   }
 
-  void NoteVersion(uint32_t version) override { record_ += " version " + platform::Utf8FromUtf16(VersionName(version)); }
+  void NoteVersion(uint32_t version) override {
+    record_ += " version " + platform::Utf8FromUtf16(VersionName(version));
+  }
 
  private:
   void Log() {

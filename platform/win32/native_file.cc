@@ -113,8 +113,9 @@ Status FileSizeOf(const std::u16string& path, uint64_t* size) {
 
 Status AppendToFile(const std::u16string& path, const std::string& bytes) {
   // With append access alone, every write goes to the end of the file as one piece.
-  const HANDLE file = CreateFileW(Native(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(Native(path), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return SystemError(path, GetLastError());
   DWORD written = 0;
   const bool wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
