@@ -1,8 +1,11 @@
 // Difforge OLD NEW: writes the patch between two databases, in either order,
-// into the working folder. Prints nothing; the exit status is always 0.
+// into the working folder, in its turn among the generators of its program
+// folder, and logs the outcome there. Prints nothing; the exit status is
+// always 0.
 #include <string>
 #include <vector>
 
+#include "generator/generator_turn.h"
 #include "generator/patch_generator.h"
 #include "platform/platform.h"
 #include "platform/program_version.h"
@@ -16,7 +19,8 @@ int main(int argc, char** argv) {
   if (!platform::CommandLineArguments(argc, argv, &arguments).ok()) return 0;
   if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Difforge");
   if (arguments.size() < 3) return 0;
+  ranvik::GeneratorTurn turn(arguments);
   ranvik::PatchGenerator generator;
-  generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str());
+  turn.Finish(generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str()));
   return 0;
 }

@@ -90,6 +90,22 @@ struct ByteSpan {
 // Reads a whole file into *bytes. NotFound when there is no file of that name.
 ranvik::Status ReadWholeFile(const std::u16string& path, std::string* bytes);
 
+// As ReadWholeFile, for a file that may hold at most `limit` bytes: TooLarge
+// when it holds more, found without reading more than the limit and a chunk.
+ranvik::Status ReadWholeFileUpTo(const std::u16string& path, size_t limit, std::string* bytes);
+
+// Ok when a plain file (no folder, no device) stands at `path`, links
+// followed; NotFound when nothing does.
+ranvik::Status FindPlainFile(const std::u16string& path);
+
+// The size in bytes of the file at `path`; NotFound when there is none.
+ranvik::Status FileSizeOf(const std::u16string& path, uint64_t* size);
+
+// Appends `bytes` to the end of the file at `path`, created when missing, in
+// one write: the appends of several processes at once never mix their bytes
+// or write over each other. Never waits for a reader of a pipe.
+ranvik::Status AppendToFile(const std::u16string& path, const std::string& bytes);
+
 // Writes the parts, in order, to a new file under a temporary name in the same
 // folder and moves it over `path` only once it is complete and on the disk.
 // On failure nothing is left behind and any earlier file stays as it was.

@@ -8,6 +8,7 @@
 
 #include "platform/native_file.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace platform {
 namespace {
@@ -82,10 +83,17 @@ Status CopyWhole(const std::u16string& from, const std::u16string& to, bool repl
 }  // namespace
 
 Status ReadWholeFile(const std::u16string& path, std::string* bytes) {
+  return ReadWholeFileUpTo(path, bytes->max_size(), bytes);
+}
+
+Status ReadWholeFileUpTo(const std::u16string& path, size_t limit, std::string* bytes) {
   bytes->clear();
   NativeFile file;
   RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(path, &file));
   return ReadChunks(&file, [&](const char* chunk, size_t size) {
+    if (size > limit - bytes->size()) {
+      return Status::TooLarge(Utf8FromUtf16(path), "holds more than " + std::to_string(limit) + " bytes");
+    }
     bytes->append(chunk, size);
     return Status::OK();
   });

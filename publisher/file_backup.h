@@ -3,6 +3,7 @@
 #ifndef RANVIK_PUBLISHER_FILE_BACKUP_H_
 #define RANVIK_PUBLISHER_FILE_BACKUP_H_
 
+#include <cstddef>
 #include <string>
 
 #include "platform/status.h"
@@ -14,8 +15,9 @@ struct FileBackup {
   std::string bytes;  // empty when the file did not exist
 };
 
-// Reads the file's present bytes; fails when it exists but cannot be read.
-Status TakeBackup(const std::u16string& path, FileBackup* backup);
+// Reads the file's present bytes; fails when it exists but cannot be read or
+// holds more than `limit` bytes.
+Status TakeBackup(const std::u16string& path, size_t limit, FileBackup* backup);
 
 // Puts the earlier bytes back through an atomic replacement, or removes the
 // file when there was none.

@@ -1,11 +1,12 @@
 #include "publisher/release_driver.h"
 
 #include <cstdint>
+#include <set>
 
+#include "database/program_folder.h"
 #include "database/ranvik_reader.h"
 #include "database/release_names.h"
 #include "platform/platform.h"
-#include "platform/utf.h"
 #include "publisher/file_backup.h"
 #include "publisher/messages.h"
 #include "publisher/publish_release_files.h"
@@ -27,14 +28,7 @@ struct ReleasePaths {
 // The program folder keeps its closing separator.
 Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
   RANVIK_RETURN_IF_ERROR(program.found);
-  const size_t separator = program.path.rfind(platform::kPathSeparator);
-  // Without the program's own folder every path would be taken from wherever the run started.
-  if (separator == std::u16string::npos) {
-    return Status::InvalidArgument("", "the program's path \"" + platform::Utf8FromUtf16(program.path) +
-                                           "\" names no folder");
-  }
-  *folder = program.path.substr(0, separator + 1);
-  return Status::OK();
+  return FolderOfProgramFile(program.path, folder);
 }
 
 ReleasePaths PathsBeside(const std::u16string& folder) {
@@ -67,24 +61,32 @@ bool ReplaceAndPublish(const ReleasePaths& paths, const FileBackup& list, const 
   return false;
 }
 
-// Starts one generator per listed line, in the patch folder of the newer of
-// the two versions. Goes on past a failure; true when every one started.
+// Starts one generator per version listed, in the patch folder of the newer
+// of the two versions, for the lines that name an archived version; a line
+// listed twice counts once. Goes on past a failure or another line; true when
+// every line was patched from.
 bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_t version,
                      const std::u16string& archive, Operator* theOperator) {
   bool allStarted = true;
+  std::set<std::u16string> seen;
   for (int32_t k = 0; k < listed.GetCount(); ++k) {
-    const char16_t* line = listed.GetItem(k);
-    const uint32_t value = static_cast<uint32_t>(LineValue(line));
+    if (!seen.insert(listed.GetItem(k)).second) continue;
+    uint32_t listedVersion = 0;
+    const Status archived = ArchivedVersionOf(listed.GetItem(k), paths.datFolder, &listedVersion);
+    if (!archived.ok()) {
+      theOperator->ReportFailure("cannot patch from line", archived);
+      allStarted = false;
+      continue;
+    }
     const std::u16string patchFolder =
-        paths.webFolder + platform::kPathSeparator + NamesOfPatch(value, version).folder;
+        paths.webFolder + platform::kPathSeparator + NamesOfPatch(listedVersion, version).folder;
     const Status created = platform::CreateFolder(patchFolder);
     if (!created.ok()) {
       theOperator->ReportFailure("cannot create", created);
       allStarted = false;
       continue;
     }
-    // The earlier archive is named by the line's text as written, not by its value.
-    const std::u16string earlier = paths.datFolder + platform::kPathSeparator + line + u".dat";
+    const std::u16string earlier = paths.datFolder + platform::kPathSeparator + ArchiveName(listedVersion);
     const Status started = platform::StartDetached(paths.generator, {archive, earlier}, patchFolder);
     if (!started.ok()) {
       theOperator->ReportFailure("cannot start", started);
@@ -109,6 +111,7 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   // The reader holds the dropped file until the message has been closed.
   RanvikReader reader(arguments[1].c_str());
   if (!reader.IsValid()) return theOperator->ShowMessage(kDropPrompt);
+  theOperator->NoteVersion(reader.GetInfo().version);
 
   std::u16string programFolder;
   const Status located = ProgramFolderOf(program, &programFolder);
@@ -122,7 +125,7 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   platform::CreateFolder(paths.webFolder);
 
   FileBackup list;
-  const Status backedUp = TakeBackup(paths.listFile, &list);
+  const Status backedUp = TakeBackup(paths.listFile, kListFileLimit, &list);
   if (!backedUp.ok()) {
     theOperator->ReportFailure("cannot read", backedUp);
     return theOperator->ShowMessage(kFailureNotice);

@@ -3,19 +3,21 @@
 // Validates the database, archives a copy as dat/<version>.dat (never over an
 // existing one), replaces the version list in versions.ini by the new version
 // and publishes it as web/versions.txt, then starts one Difforge per version
-// that was listed, each in web/<newer version>, and publishes the full copies
-// and the manifest of the archived releases (publisher/publish_release_files.h)
-// before it shows its message. The dat and web folders, the list and the
-// generator lie beside the program. Answers with exactly one message and
-// returns the message's result.
+// that was listed and is archived in dat, each in web/<newer version>, and
+// publishes the full copies and the manifest of the archived releases
+// (publisher/publish_release_files.h) before it shows its message. The dat
+// and web folders, the list and the generator lie beside the program. Answers
+// with exactly one message and returns the message's result.
 //
-// A list file that exists but cannot be read ends the run before anything
-// is archived. When replacing or publishing the list fails, the run is
-// undone: the list file gets its earlier bytes back (or is removed) and the
-// archive is removed. When a patch folder or a generator start fails, the
-// other versions still get theirs; when a full copy or the manifest cannot be
-// made, the release stands. All four end with the failure notice, and the
-// operator is told the reason of each failed step. Single-threaded.
+// A list file that exists but cannot be read, or is larger than a version
+// list can be, ends the run before anything is archived. When replacing or
+// publishing the list fails, the run is undone: the list file gets its
+// earlier bytes back (or is removed) and the archive is removed. When a listed
+// line names no archived version, or a patch folder or a generator start
+// fails, the other versions still get theirs; when a full copy or the manifest
+// cannot be made, the release stands. All of these end with the failure
+// notice, and the operator is told the reason of each failed step.
+// Single-threaded.
 #ifndef RANVIK_PUBLISHER_RELEASE_DRIVER_H_
 #define RANVIK_PUBLISHER_RELEASE_DRIVER_H_
 

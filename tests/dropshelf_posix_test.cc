@@ -1,6 +1,6 @@
 // End-to-end release runs on what only POSIX systems have: the modes of the
-// published files, and the failures of a dangling symbolic link and a file
-// size limit.
+// published files, the failures of a dangling symbolic link and a file size
+// limit, and a graphical session that the dialog cannot use.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +57,28 @@ TEST_F(DropshelfPosixTest, UndoesARunWhoseListOutgrowsTheFileSizeLimit) {
   ExpectUndone(run, [&](const ProgramFolder& programs) {
     return RunProgramWithFileSizeLimit(programs.Program("Dropshelf"), {februaryFile_}, "", MessagesOnOutput(), 4096);
   });
+}
+
+// With a graphical session that cannot be used, zenity ends with 1, as for a
+// dialog closed without OK. The message then goes to standard output, and
+// when that cannot be written either, the run ends with 0: a box not shown.
+TEST_F(DropshelfPosixTest, AMessageThatNoDialogShowedIsPrintedOrEndsTheRunWithZero) {
+  TempFolder tools;
+  WriteFile(tools.Child("zenity"), "#!/bin/sh\nexit 1\n");
+  chmod(tools.Child("zenity").c_str(), 0755);
+  const std::vector<std::string> unusableDisplay = {"PATH=" + tools.path() + ":/usr/bin:/bin", "DISPLAY=:97",
+                                                    "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"};
+  ProgramFolder programs;
+  ExpectShown(RunProgram(programs.Program("Dropshelf"), {}, "", unusableDisplay), kDropPrompt);
+  // The system's zenity too, when there is one: it cannot open display :97.
+  if (FileExists("/usr/bin/zenity")) {
+    std::vector<std::string> systemZenity = unusableDisplay;
+    systemZenity[0] = "PATH=/usr/bin:/bin";
+    ExpectShown(RunProgram(programs.Program("Dropshelf"), {}, "", systemZenity), kDropPrompt);
+  }
+  const ProgramOutcome unwritable =
+      RunProgram("/bin/sh", {"-c", "exec \"$0\" > /dev/full", programs.Program("Dropshelf")}, "", unusableDisplay);
+  EXPECT_EQ(unwritable.exitStatus, 0);
 }
 
 }  // namespace

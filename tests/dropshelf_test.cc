@@ -2,15 +2,23 @@
 // temporary program folder, the same on every platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/ranvik_reader.h"
 #include "generator/full_copy.h"
 #include "platform/digest.h"
 #include "publisher/release_manifest.h"
+#include "platform/file_lock.h"
+#include "platform/shared_log.h"
 #include "tests/support/dropshelf_fixtures.h"
+#include "tests/support/text_forms.h"
 
 namespace ranvik_test {
 namespace {
@@ -60,17 +68,21 @@ void ExpectFullReleases(const ProgramFolder& programs, const std::vector<std::st
 
 // On Windows the box is the real one, closed with OK by the test's runner: its
 // GBK text arrives as Chinese under code page 936, and OK gives exit status 1.
+// The run touches nothing but the log.
 TEST_F(DropshelfTest, AsksForADatabaseAndTouchesNothing) {
   ProgramFolder programs;
   const std::string text = drops_.Child("not a database 提示.dat");
   WriteFile(text, "no database at all");
   const std::vector<std::vector<std::string>> commandLines = {
       {}, {text}, {drops_.Child("missing.dat")}, {drops_.Child("")}};
+  std::vector<std::string> logged;
   for (const std::vector<std::string>& arguments : commandLines) {
     ExpectShown(programs.Drop(arguments), kDropPrompt);
-    EXPECT_EQ(ListFolder(programs.path()),
-              (std::vector<std::string>{ProgramFileName("Difforge"), ProgramFileName("Dropshelf")}));
+    EXPECT_EQ(ListFolder(programs.path()), (std::vector<std::string>{ProgramFileName("Difforge"),
+                                                                     ProgramFileName("Dropshelf"), "dropshelf.log"}));
+    logged.push_back("Dropshelf" + (arguments.empty() ? "" : " \"" + arguments[0] + "\"") + ": refused, no database");
   }
+  EXPECT_EQ(programs.LogLines(), logged);
 }
 
 TEST_F(DropshelfTest, FirstReleaseArchivesAndPublishesTheList) {
@@ -241,21 +253,180 @@ TEST_F(DropshelfTest, PatchesIntoTheFolderOfTheVersionThatIsLargerUnsigned) {
   }
 }
 
-TEST_F(DropshelfTest, HandWrittenLinesNameTheirArchivesAsWritten) {
+// Only a line that is exactly the decimal text of an archived version names a
+// database of ours: every other line is told of and skipped, makes no folder
+// and starts no generator, and the run ends with the failure notice. The
+// release itself stands, and the archived versions get their patches.
+TEST_F(DropshelfTest, PatchesOnlyFromLinesThatNameAnArchivedVersion) {
   ProgramFolder programs;
-  const std::vector<BuildRecord> mid = Release(1, 15);
   programs.Released("20260101", january_);
+  const std::vector<BuildRecord> mid = Release(1, 15);
+  // Databases that a line's text would reach if it were taken as a path.
   WriteDatabase(programs.Child("dat/20260115x.dat"), mid);
-  WriteFile(programs.Child("versions.ini"), "[other]\r\nkeep\r\n" + ListText("20260101\r\nabc\r\n20260115x\r\n"));
+  programs.CreateFolder("outside");
+  WriteDatabase(programs.Child("outside/20260115.dat"), mid);
+  // The lines that are no version's text, and those of versions not archived ("-1" is 0xFFFFFFFF).
+  const struct {
+    std::string line;
+    bool archiveMissing;
+  } skipped[] = {{"abc", false}, {"20260115x", false}, {"../outside/20260115", false}, {"-1", true},
+                 {"99999999999", false}, {"020260101", false}, {"20260303", true}};
+  std::string lines = "20260101\r\n";
+  for (const auto& c : skipped) lines += c.line + "\r\n";
+  WriteFile(programs.Child("versions.ini"), "[other]\r\nkeep\r\n" + ListText(lines + "abc\r\n20260101\r\n"));
+
+  const ProgramOutcome outcome = programs.Drop({februaryFile_});
+  ExpectShown(outcome, kFailureNotice);
+  std::vector<std::string> reported;
+  size_t begin = 0;
+  for (size_t end; (end = outcome.standardError.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    reported.push_back(outcome.standardError.substr(begin, end - begin));
+  }
+  ASSERT_EQ(reported.size(), std::size(skipped)) << outcome.standardError;
+  for (size_t k = 0; k < reported.size(); ++k) {
+    const std::string& line = skipped[k].line;
+    // The reason of a missing archive is the system's own text.
+    const std::string reason =
+        skipped[k].archiveMissing ? programs.Child("dat/" + line + ".dat") + ": " : "not the decimal text of a version";
+    EXPECT_EQ(reported[k].rfind("Dropshelf: cannot patch from line \"" + line + "\": " + reason, 0), 0u) << reported[k];
+  }
+  EXPECT_EQ(ReadFile(programs.Child("versions.ini")), "[other]\r\nkeep\r\n" + ListText("20260202\r\n"));
+  ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+  EXPECT_EQ(ListFolder(programs.Child("web")), (std::vector<std::string>{"20260202", "full", "manifest.txt", "versions.txt"}));
+  EXPECT_EQ(ListFolder(programs.Child("web/20260202")), std::vector<std::string>{"20260101-20260202.dif"});
+}
+
+// A section of any length is read whole: its last line counts as its first.
+TEST_F(DropshelfTest, ReadsAListOfManyLinesWhole) {
+  ProgramFolder programs;
+  programs.Released("20260101", january_);
+  std::string lines;
+  for (int i = 0; i < 5000; ++i) lines += "20260101\r\n";
+  WriteFile(programs.Child("versions.ini"), ListText(lines));
   const ProgramOutcome outcome = programs.Drop({februaryFile_});
   ExpectShown(outcome, kSuccessNotice);
   EXPECT_EQ(outcome.standardError, "");
-  EXPECT_EQ(ReadFile(programs.Child("versions.ini")), "[other]\r\nkeep\r\n" + ListText("20260202\r\n"));
-  // "abc" reads as 0: its generator works in the new version's folder and finds no dat/abc.dat.
-  EXPECT_EQ(ListFolder(programs.Child("web")),
-            (std::vector<std::string>{"20260202", "full", "manifest.txt", "versions.txt"}));
   ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
-  ExpectPatch(programs.Child("web/20260202/20260115-20260202.dif"), mid, february_);
+  EXPECT_EQ(ListFolder(programs.Child("web")), (std::vector<std::string>{"20260202", "full", "manifest.txt", "versions.txt"}));
+}
+
+// Each run appends one line to the log in the program folder, and each
+// generator that a run starts its own: what was dropped, its version, the
+// outcome and the reason of every failed step.
+TEST_F(DropshelfTest, LogsEveryRunAndEveryGeneratorInOneLine) {
+  ProgramFolder programs;
+  const std::string text = drops_.Child("notes.txt");
+  WriteFile(text, "no database at all");
+  ExpectShown(programs.Drop({text}), kDropPrompt);
+  ExpectShown(programs.Drop({januaryFile_}), kSuccessNotice);
+  ExpectShown(programs.Drop({januaryFile_}), kDuplicateNotice);
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  const std::string generated = "Difforge \"" + programs.Child("dat/20260202.dat") + "\" \"" +
+                                programs.Child("dat/20260101.dat") + "\": patch written";
+  ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+  // The generator logs right after its patch is in place.
+  for (int tries = 0; tries < 500 && programs.LogLines().size() < 5; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(platform::RemoveFile(Wide(programs.Program("Difforge"))).ok());
+  const std::string marchFile = WriteDatabase(drops_.Child("march.dat"), Release(3, 3));
+  ExpectShown(programs.Drop({marchFile}), kFailureNotice);
+
+  std::vector<std::string> lines = programs.LogLines();
+  ASSERT_EQ(lines.size(), 6u);
+  const std::string cannotStart = "Dropshelf \"" + marchFile + "\" version 20260303: failed: cannot start " +
+                                  programs.Program("Difforge") + ": ";
+  EXPECT_EQ(lines[5].rfind(cannotStart, 0), 0u) << lines[5];
+  lines.pop_back();
+  // The generator runs on after Dropshelf has logged its run, or before.
+  const std::string released = "Dropshelf \"" + februaryFile_ + "\" version 20260202: released";
+  if (lines[3] == generated) std::swap(lines[3], lines[4]);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Dropshelf \"" + text + "\": refused, no database",
+                                             "Dropshelf \"" + januaryFile_ + "\" version 20260101: released",
+                                             "Dropshelf \"" + januaryFile_ +
+                                                 "\" version 20260101: refused, already released",
+                                             released, generated}));
+}
+
+// The generators of a release take turns, at most one per processor: each
+// works only while it holds one of that many lock files, and the others wait
+// without a patch until one is given back. Here the test holds every turn
+// but one, so the generators patch one after another.
+TEST_F(DropshelfTest, GeneratorsTakeTurnsAtMostOnePerProcessor) {
+  const unsigned turns = std::max(1u, std::thread::hardware_concurrency());
+  ProgramFolder programs;
+  std::vector<std::vector<BuildRecord>> listed;
+  std::string lines;
+  programs.CreateFolder("dat");
+  for (int day = 1; day <= 4; ++day) {
+    listed.push_back(Release(1, day));
+    WriteDatabase(programs.Child("dat/2026010" + std::to_string(day) + ".dat"), listed.back());
+    lines += "2026010" + std::to_string(day) + "\r\n";
+  }
+  WriteFile(programs.Child("versions.ini"), ListText(lines));
+  programs.CreateFolder("generator-slots");
+  std::vector<platform::FileLock> held(turns);
+  std::set<std::string> slots;
+  for (unsigned k = 0; k < turns; ++k) {
+    slots.insert("slot-" + std::to_string(k));
+    const std::string slot = programs.Child("generator-slots/slot-" + std::to_string(k));
+    ASSERT_TRUE(platform::FileLock::TryAcquire(Wide(slot), &held[k]).ok());
+    ASSERT_TRUE(held[k].held()) << slot;
+  }
+
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  // The generators are running (each started once its program was loaded) and
+  // wait: without a turn, none has made its patch, which takes a fraction of this.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(ListFolder(programs.Child("web/20260202")), std::vector<std::string>{});
+  held.pop_back();
+  for (int day = 1; day <= 4; ++day) {
+    ExpectPatch(programs.Child("web/20260202/2026010" + std::to_string(day) + "-20260202.dif"), listed[day - 1],
+                february_);
+  }
+  const std::vector<std::string> slotFiles = ListFolder(programs.Child("generator-slots"));
+  EXPECT_EQ(std::set<std::string>(slotFiles.begin(), slotFiles.end()), slots);
+}
+
+// Past its size the log starts anew and keeps the full one as dropshelf.log.1,
+// also when runs at once find it full: each of their lines is whole, and the
+// full log is moved aside once.
+TEST_F(DropshelfTest, AFullLogIsKeptAsTheOldOneAndANewOneStarted) {
+  ProgramFolder programs;
+  WriteFile(programs.Child("dropshelf.log.1"), "the log kept before\n");
+  std::string full;
+  while (full.size() < platform::kLogRotationSize) full += "2026-01-01T00:00:00Z an earlier line\n";
+  WriteFile(programs.Child("dropshelf.log"), full);
+  std::vector<std::thread> runs;
+  for (int k = 0; k < 8; ++k) {
+    runs.emplace_back([&programs] { ExpectShown(programs.Drop({}), kDropPrompt); });
+  }
+  for (std::thread& run : runs) run.join();
+  EXPECT_EQ(ReadFile(programs.Child("dropshelf.log.1")), full);
+  EXPECT_EQ(programs.LogLines(), std::vector<std::string>(8, "Dropshelf: refused, no database"));
+}
+
+// A list saved as Windows saves text files, its section twice: both copies
+// are read, and the list is written back once, in the file's own form, and
+// published byte for byte.
+TEST_F(DropshelfTest, ReadsAndWritesTheListInTheFormItWasSavedIn) {
+  const std::vector<BuildRecord> mid = Release(1, 15);
+  for (const TextForm form : kMarkedForms) {
+    SCOPED_TRACE(NameOf(form));
+    ProgramFolder programs;
+    programs.Released("20260101", january_);
+    WriteDatabase(programs.Child("dat/20260115.dat"), mid);
+    WriteFile(programs.Child("versions.ini"),
+              Saved("[versions]\r\n20260101\r\n[其他]\r\n提示=1\r\n[versions]\r\n20260115\r\n", form));
+    const ProgramOutcome outcome = programs.Drop({februaryFile_});
+    ExpectShown(outcome, kSuccessNotice);
+    EXPECT_EQ(outcome.standardError, "");
+    EXPECT_EQ(ReadFile(programs.Child("versions.ini")),
+              Saved("[versions]\r\n20260202\r\n[其他]\r\n提示=1\r\n", form));
+    EXPECT_EQ(ReadFile(programs.Child("web/versions.txt")), ReadFile(programs.Child("versions.ini")));
+    ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+    ExpectPatch(programs.Child("web/20260202/20260115-20260202.dif"), mid, february_);
+  }
 }
 
 TEST_F(DropshelfTest, UndoesARunWhoseListCannotBeReadOrPublished) {
@@ -285,6 +456,11 @@ TEST_F(DropshelfTest, UndoesARunWhoseListCannotBeReadOrPublished) {
        "cannot publish"},
       {"a folder where versions.ini must be read",
        [](const ProgramFolder& programs) { programs.CreateFolder("versions.ini"); },
+       "cannot read"},
+      {"a list file larger than a version list can be",
+       [](const ProgramFolder& programs) {
+         WriteFile(programs.Child("versions.ini"), ListText(std::string(1 << 20, '\n')));
+       },
        "cannot read"},
   };
   for (const FailingRun& run : runs) ExpectUndone(run);

@@ -125,9 +125,9 @@ TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
     ProgramFolder programs;
     January(programs);
     c.setUp(programs);
-    const FolderSnapshot before = Snapshot(programs.path());
+    const FolderSnapshot before = programs.Contents();
     ExpectShown(DropLimited(programs, february_, c.fileSizeLimit), kDuplicateNotice);
-    EXPECT_EQ(Snapshot(programs.path()), before);
+    EXPECT_EQ(programs.Contents(), before);
   }
 }
 
@@ -145,11 +145,11 @@ TEST_F(DropshelfFaultTest, UndoneReleaseLeavesTheFullReleasesAsTheyWere) {
   const std::string february = WriteDatabase(drops_.Child("small february.dat"), Release(2, 2));
   ASSERT_LT(ReadFile(february).size(), 16384u);
 
-  const FolderSnapshot before = Snapshot(programs.path());
+  const FolderSnapshot before = programs.Contents();
   const ProgramOutcome outcome = DropLimited(programs, february, 16384);
   ExpectShown(outcome, kFailureNotice);
   EXPECT_EQ(outcome.standardError.find("Dropshelf: cannot replace"), 0u) << outcome.standardError;
-  EXPECT_EQ(Snapshot(programs.path()), before);
+  EXPECT_EQ(programs.Contents(), before);
 }
 
 // Waits, up to `seconds`, until no process works in `folder` (as a generator
@@ -225,11 +225,11 @@ TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
     January(programs);
     const std::string folder = programs.Child(c.readOnly);
     chmod(folder.c_str(), 0555);
-    const FolderSnapshot before = Snapshot(programs.path());
+    const FolderSnapshot before = programs.Contents();
     const ProgramOutcome outcome = DropLimited(programs, february_, kNoLimit);
     chmod(folder.c_str(), 0755);
     ExpectShown(outcome, c.message);
-    EXPECT_EQ(Snapshot(programs.path()), before);
+    EXPECT_EQ(programs.Contents(), before);
   }
 }
 

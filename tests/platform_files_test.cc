@@ -85,6 +85,28 @@ TEST_F(PlatformFilesTest, ReadWholeFileTellsMissingFromUnreadable) {
   EXPECT_FALSE(folder.IsNotFound());
 }
 
+TEST_F(PlatformFilesTest, ReadWholeFileUpToRefusesAFileBeyondItsLimit) {
+  const std::string content(100000, 'x');  // more than one chunk of a read
+  WriteFile(folder_.Child("list"), content);
+  std::string bytes;
+  EXPECT_TRUE(platform::ReadWholeFileUpTo(At("list"), content.size(), &bytes).ok());
+  EXPECT_EQ(bytes, content);
+  const Status tooLarge = platform::ReadWholeFileUpTo(At("list"), content.size() - 1, &bytes);
+  EXPECT_TRUE(tooLarge.IsTooLarge()) << tooLarge.message();
+  EXPECT_EQ(tooLarge.message(), folder_.Child("list") + ": holds more than 99999 bytes");
+  EXPECT_TRUE(platform::ReadWholeFileUpTo(At("none"), 10, &bytes).IsNotFound());
+}
+
+TEST_F(PlatformFilesTest, FindPlainFileTellsAFileFromAFolderAndFromNothing) {
+  WriteFile(folder_.Child("file"), "x");
+  ASSERT_TRUE(platform::CreateFolder(At("dir")).ok());
+  EXPECT_TRUE(platform::FindPlainFile(At("file")).ok());
+  EXPECT_EQ(platform::FindPlainFile(At("dir")).message(), folder_.Child("dir") + ": not a plain file");
+  const Status missing = platform::FindPlainFile(At("none"));
+  EXPECT_TRUE(missing.IsNotFound()) << missing.message();
+  ExpectFailureOf(missing, folder_.Child("none"), "find a missing file");
+}
+
 TEST_F(PlatformFilesTest, CreateFolderAndRemoveFile) {
   EXPECT_TRUE(platform::CreateFolder(At("dir")).ok());
   EXPECT_TRUE(platform::CreateFolder(At("dir")).ok());  // an existing folder is no error

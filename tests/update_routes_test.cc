@@ -32,7 +32,7 @@ TEST(TargetVersionTest, ReadsTheVersionsSectionAsAnIniFile) {
       {"\xEF\xBB\xBF[ Versions ]\n  20261220 \t\n", 20261220},
       {"[versions]\r20261220\r", 20261220},
       {"[other]\r\n20990101\r\n[versions]\r\n\r\n20261220\r\n", 20261220},
-      {"[versions]\r\n20261220\r\n[versions]\r\n20270120\r\n", 20261220},
+      {"[versions]\r\n20261220\r\n[versions]\r\n20270120\r\n", 20270120},
       {"[versions]\r\n20261120\r\nnext\r\n20261220\r\n20261201\r\n", 20261220},
   };
   for (const auto& c : cases) {

@@ -128,6 +128,34 @@ Status RemoveFile(const std::u16string& path) {
   return SystemError(path, errno);
 }
 
+Status FindPlainFile(const std::u16string& path) {
+  struct stat status;
+  if (stat(Native(path).c_str(), &status) != 0) return SystemError(path, errno);
+  if (!S_ISREG(status.st_mode)) return Status::IOError(Native(path), "not a plain file");
+  return Status::OK();
+}
+
+Status FileSizeOf(const std::u16string& path, uint64_t* size) {
+  struct stat status;
+  if (stat(Native(path).c_str(), &status) != 0) return SystemError(path, errno);
+  *size = static_cast<uint64_t>(status.st_size);
+  return Status::OK();
+}
+
+Status AppendToFile(const std::u16string& path, const std::string& bytes) {
+  const int fd = open(Native(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return SystemError(path, errno);
+  ssize_t written;
+  while ((written = write(fd, bytes.data(), bytes.size())) < 0 && errno == EINTR) {
+  }
+  const int error = errno;
+  close(fd);
+  if (written < 0) return SystemError(path, error);
+  // A second write for the rest could land behind another process's bytes.
+  if (static_cast<size_t>(written) != bytes.size()) return Status::IOError(Native(path), "written only in part");
+  return Status::OK();
+}
+
 Status CreateFolder(const std::u16string& path) {
   const std::string native = Native(path);
   if (mkdir(native.c_str(), 0777) == 0) return Status::OK();

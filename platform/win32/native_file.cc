@@ -8,6 +8,7 @@
 #include "platform/native_file.h"
 #include "platform/platform.h"
 #include "platform/system_error.h"
+#include "platform/utf.h"
 
 namespace platform {
 namespace {
@@ -92,6 +93,37 @@ Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool 
 Status RemoveFile(const std::u16string& path) {
   if (DeleteFileW(Native(path)) || IsMissing(GetLastError())) return Status::OK();
   return SystemError(path, GetLastError());
+}
+
+Status FindPlainFile(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(Native(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemError(path, GetLastError());
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return Status::IOError(Utf8FromUtf16(path), "not a plain file");
+  }
+  return Status::OK();
+}
+
+Status FileSizeOf(const std::u16string& path, uint64_t* size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Native(path), GetFileExInfoStandard, &data)) return SystemError(path, GetLastError());
+  *size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  return Status::OK();
+}
+
+Status AppendToFile(const std::u16string& path, const std::string& bytes) {
+  // With append access alone, every write goes to the end of the file as one piece.
+  const HANDLE file = CreateFileW(Native(path), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return SystemError(path, GetLastError());
+  DWORD written = 0;
+  const bool wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!wrote) return SystemError(path, error);
+  if (written != bytes.size()) return Status::IOError(Utf8FromUtf16(path), "written only in part");
+  return Status::OK();
 }
 
 Status CreateFolder(const std::u16string& path) {

@@ -61,8 +61,20 @@ void SavePairs(const std::string& folder, const std::vector<BuildRecord>& older)
 }
 
 // Version lists: line ends, blanks, other sections, a byte-order mark, a
-// header in other case, the section twice, no section, an open last line and
-// a section too long for the block.
+// header in other case, the section twice, no section, an open last line, a
+// long section, and the UTF-16 forms of either byte order (one with an odd
+// last byte).
+// A text as UTF-16 bytes of either byte order.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
 void SaveVersionLists(const std::string& folder) {
   const std::string lists[] = {
       "[versions]\r\n20260101\r\n",
@@ -72,6 +84,8 @@ void SaveVersionLists(const std::string& folder) {
       "; no section\r\nkey=value",
       "[versions]\r\n20260101",
       "[versions]\r\n" + std::string(12000, '9') + "\r\n",
+      Utf16(u"\uFEFF[versions]\r\n1\r\n", false),
+      Utf16(u"\uFEFF[versions]\n2\n[VERSIONS]\n3", true) + "z",
   };
   for (size_t k = 0; k < sizeof lists / sizeof lists[0]; ++k) {
     Save(folder, "versions-" + std::to_string(k) + ".ini", lists[k]);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,29 @@ class ProgramFolder {
     WriteFile(Child("versions.ini"), ListText(version + "\r\n"));
   }
 
+  // The lines of the log `name` (dropshelf.log, or the one kept before it),
+  // each without its time, which must be one of the UTC form.
+  std::vector<std::string> LogLines(const std::string& name = "dropshelf.log") const {
+    std::vector<std::string> texts;
+    const std::string log = FileExists(Child(name)) ? ReadFile(Child(name)) : "";
+    const std::regex stamped("(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ) (.*)");
+    size_t begin = 0;
+    for (size_t end; (end = log.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      std::smatch parts;
+      const std::string line = log.substr(begin, end - begin);
+      EXPECT_TRUE(std::regex_match(line, parts, stamped)) << line;
+      texts.push_back(parts.size() == 3 ? parts[2].str() : line);
+    }
+    EXPECT_EQ(begin, log.size()) << "the log ends inside a line";
+    return texts;
+  }
+
   // What the folder holds, without the dat and web folders themselves (a run
-  // makes them and leaves them) but with everything in them.
+  // makes them and leaves them) but with everything in them, and without the
+  // log, which every run appends to.
   FolderSnapshot Contents() const {
     FolderSnapshot entries = Snapshot(path());
+    entries.erase("dropshelf.log");
     for (const char* made : {"dat", "web"}) {
       const auto entry = entries.find(made);
       if (entry != entries.end() && entry->second == "folder") entries.erase(entry);

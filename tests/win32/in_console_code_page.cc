@@ -48,6 +48,6 @@ int Run(const std::vector<std::u16string>& arguments) {
 
 int main(int argc, char** argv) {
   std::vector<std::u16string> arguments;
-  if (!platform::CommandLineArguments(argc, argv, &arguments).ok()) return 127;
+  if (!platform::CommandLineArguments(argc, argv, &arguments).ok()) return kCannotRun;
   return Run(arguments);
 }
