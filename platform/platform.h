@@ -120,6 +120,12 @@ std::u16string ProgramFileName(const std::u16string& name);
 ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
                              const std::u16string& workingFolder);
 
+// Runs `program` as StartDetached starts it (no shell, window hidden, with
+// `arguments` in `workingFolder`) and waits until it has ended. *exitStatus is
+// its exit status, or -1 when it was ended by a signal.
+ranvik::Status RunToCompletion(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                               const std::u16string& workingFolder, int* exitStatus);
+
 // Shows a message with one OK button, both texts GBK bytes, and returns once
 // it has been closed; a failure means that it could not be shown.
 ranvik::Status ShowMessage(const std::string& gbkText, const std::string& gbkCaption);

@@ -9,20 +9,12 @@
 #include "publisher/file_backup.h"
 #include "publisher/messages.h"
 #include "publisher/publish_release_files.h"
+#include "publisher/release_paths.h"
 #include "publisher/split_list.h"
 #include "publisher/version_list.h"
 
 namespace ranvik {
 namespace {
-
-// Everything that a run builds from the program folder.
-struct ReleasePaths {
-  std::u16string datFolder;
-  std::u16string webFolder;
-  std::u16string listFile;
-  std::u16string publishedList;
-  std::u16string generator;
-};
 
 // The program folder keeps its closing separator.
 Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
@@ -35,16 +27,6 @@ Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
   }
   *folder = program.path.substr(0, separator + 1);
   return Status::OK();
-}
-
-ReleasePaths PathsBeside(const std::u16string& folder) {
-  ReleasePaths paths;
-  paths.datFolder = folder + u"dat";
-  paths.webFolder = folder + u"web";
-  paths.listFile = folder + u"versions.ini";
-  paths.publishedList = paths.webFolder + platform::kPathSeparator + u"versions.txt";
-  paths.generator = folder + platform::ProgramFileName(u"Difforge");
-  return paths;
 }
 
 // Replaces the list by the new version and publishes it. When either fails,
