@@ -33,6 +33,10 @@ ranvik::Status CommandLineArguments(int argc, char** argv, std::vector<std::u16s
 // The full path of the running program's file.
 ranvik::Status RunningProgramPath(std::u16string* path);
 
+// `path` as a full path: a relative one is taken from the current folder.
+// The path need not exist; links in it are kept.
+ranvik::Status FullPath(const std::u16string& path, std::u16string* fullPath);
+
 // Lets a write beyond the process's file-size limit fail with an error (which
 // the writer can undo) rather than end the process halfway. Where the system
 // has no such limit there is nothing to do.

@@ -422,14 +422,15 @@ class WebRepairer {
   }
 
   // Runs Difforge as a release starts it, with the newer archive first, in
-  // the patch folder, and waits for it. A damaged patch goes first, so that
-  // whatever stands afterwards is Difforge's.
+  // the patch folder, and waits for it. Difforge replaces a damaged patch
+  // whole; the patch is made when afterwards it is there and is new.
   void MakePatch(const Pair& pair) {
     const PatchNames names = NamesOfPatch(pair.first, pair.second);
     const std::u16string folder = Child(paths_.webFolder, names.folder);
     const std::u16string patch = Child(folder, names.file);
-    Status outcome = platform::RemoveFile(patch);
-    if (outcome.ok()) outcome = platform::CreateFolder(folder);
+    std::string before;
+    const bool stood = platform::ReadWholeFile(patch, &before).ok();
+    Status outcome = platform::CreateFolder(folder);
     int exitStatus = 0;
     if (outcome.ok()) {
       outcome = platform::RunToCompletion(paths_.generator,
@@ -437,10 +438,10 @@ class WebRepairer {
                                            Child(paths_.datFolder, ArchiveName(pair.first))},
                                           folder, &exitStatus);
     }
-    platform::MappedFile made;
-    if (outcome.ok() && !platform::MappedFile::Open(patch, &made).ok()) {
+    std::string after;
+    if (outcome.ok() && (!platform::ReadWholeFile(patch, &after).ok() || (stood && after == before))) {
       outcome = Status::NotFound(Utf8(paths_.generator),
-                                 "ended with exit status " + std::to_string(exitStatus) + " and made no patch");
+                                 "ended with exit status " + std::to_string(exitStatus) + " and made no new patch");
     }
     Record(patch, "made the patch", outcome);
   }

@@ -82,7 +82,7 @@ std::vector<WebFinding> CheckWebFolder(const std::u16string& programFolder);
 // One step that the repair took.
 struct WebRepair {
   std::string path;    // the file made or removed, UTF-8
-  std::string action;  // "made the patch", "removed the temporary file", ...
+  std::string action;  // what it did when it succeeded: "made the patch", ...
   Status outcome;
 };
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,11 @@ constexpr size_t kAnyCount = static_cast<size_t>(-1);
 struct Arguments {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;  // "--date" -> "2026-12-20"
+  std::set<std::string> flags;                 // "--json"
 
   // The value of an option, or `fallback` when it was not given.
   std::string Option(const std::string& name, const std::string& fallback) const;
+  bool Flag(const std::string& name) const { return flags.count(name) != 0; }
 };
 
 struct Command {
@@ -35,6 +38,7 @@ struct Command {
   size_t minArguments;
   size_t maxArguments;  // kAnyCount for no limit
   int (*run)(const Arguments&);
+  std::vector<std::string> flagOptions = {};  // options without a value
 };
 
 // Prints "ranvik: message" to standard error; returns kFailure.

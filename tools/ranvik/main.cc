@@ -1,5 +1,6 @@
 // ranvik: the operator's tool over databases and patches. Finds the
 // subcommand, parses its arguments and runs it.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace {
 
 const Command* const kCommands[] = {
     &kBuildCommand,     &kInfoCommand,        &kLookupCommand,     &kDumpCommand,         &kPatchInfoCommand,
-    &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
+    &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand, &kWebCheckCommand,
 };
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
@@ -50,6 +51,10 @@ bool ParseArguments(const Command& command, const std::vector<std::string>& word
     }
     const size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
+    if (std::find(command.flagOptions.begin(), command.flagOptions.end(), word) != command.flagOptions.end()) {
+      arguments->flags.insert(word);
+      continue;
+    }
     bool known = false;
     for (const std::string& option : command.valueOptions) known = known || option == name;
     if (!known) {
@@ -102,10 +107,13 @@ int Main(const std::vector<std::string>& words) {
     const std::string called = taken == 1 ? words[0] : words[0] + " " + words[1];
     if (called == name) return RunCommand(*command, std::vector<std::string>(words.begin() + taken, words.end()));
   }
-  if (words[0] == "patch") {
-    const std::string patchList = "usage: ranvik patch COMMAND ARGUMENTS...\n\n" + CommandList("patch ");
+  // The first word of a group ("patch", "web") alone lists the group's commands.
+  const std::string group = words[0] + " ";
+  for (const Command* command : kCommands) {
+    if (std::string(command->name).compare(0, group.size(), group) != 0) continue;
+    const std::string groupList = "usage: ranvik " + group + "COMMAND ARGUMENTS...\n\n" + CommandList(group);
     const bool help = words.size() > 1 && IsHelp(words[1]);
-    return ShowText(patchList, help ? stdout : stderr, help ? 0 : kUsageError);
+    return ShowText(groupList, help ? stdout : stderr, help ? 0 : kUsageError);
   }
   return ShowText("ranvik: unknown command \"" + words[0] + "\"\n\n" + overview, stderr, kUsageError);
 }
