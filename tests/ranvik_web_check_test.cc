@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/full_copy.h"
 #include "platform/digest.h"
 #include "tests/support/dropshelf_fixtures.h"
 #include "tests/support/json_value.h"
@@ -125,6 +126,17 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
       {"a patch deleted", [&] { ASSERT_TRUE(platform::RemoveFile(Wide(programs_.Child(Patch(2)))).ok()); },
        Patch(2), "missing patch"},
       {"a byte of a full copy", [&] { flipByte(fullCopy, 30); }, fullCopy, "full copy"},
+      {"a full copy of other contents",
+       [&] {
+         // Another country in one record, of the same length, so that only the contents differ.
+         std::string database = ReadFile(programs_.Child("dat/" + kVersions[1] + ".dat"));
+         database[database.find("Release 202")] = 'r';
+         std::string other;
+         ASSERT_TRUE(ranvik::EncodeFullCopy(database, &other).ok());
+         ASSERT_EQ(other.size(), ReadFile(programs_.Child(fullCopy)).size());
+         WriteFile(programs_.Child(fullCopy), other);
+       },
+       fullCopy, "full copy"},
       {"the patch of another pair under its name",
        [&] { WriteFile(programs_.Child(Patch(1)), ReadFile(programs_.Child(Patch(2)))); }, Patch(1), "patch"},
       {"a patch left half-made",
@@ -142,6 +154,12 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
          ASSERT_NE(at, std::string::npos);
          manifest[at] = digest[0] == '0' ? '1' : '0';
          WriteFile(programs_.Child("web/manifest.txt"), manifest);
+       },
+       "web/manifest.txt", "manifest"},
+      {"a release left out of the manifest",
+       [&] {
+         const std::string manifest = ReadFile(programs_.Child("web/manifest.txt"));
+         WriteFile(programs_.Child("web/manifest.txt"), manifest.substr(0, manifest.rfind('\n', manifest.size() - 2) + 1));
        },
        "web/manifest.txt", "manifest"},
       {"the published list left behind", [&] { WriteFile(programs_.Child("web/versions.txt"), ListText("20260303\r\n")); },

@@ -3,7 +3,8 @@
 # builds into build/, makes a program folder build/demo/program with
 # Dropshelf and Difforge side by side, builds two example releases from
 # examples/, drops the first and then the second onto Dropshelf, waits for
-# the patch, shows what was published, and plays the client that applies it.
+# the patch, shows what was published, checks it as the operator does before
+# uploading it, and plays the client that applies it.
 set -e
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -58,6 +59,9 @@ step "The program folder: archives, version list and the published web/ folder"
 done)
 echo "web/versions.txt:"
 cat "$PROGRAM/web/versions.txt"
+
+step "ranvik web check: the web/ folder against the releases in dat/, before it is uploaded"
+"$RANVIK" web check "$PROGRAM"
 
 step "ranvik patch info $(basename "$PATCH")"
 "$RANVIK" patch info "$PATCH"

@@ -107,6 +107,7 @@ const Command kWebCheckCommand = {
     "the copy of versions.ini. Prints one line per problem (a note where a patch\n"
     "gives the newer records of an archive that another tool laid out), then ok\n"
     "or the number of problems; exit status 0 only when there is no problem.\n"
+    "Without --repair nothing is changed.\n"
     "\n"
     "--repair first makes what a release would have made: the missing or damaged\n"
     "patches, by running the folder's Difforge and waiting for it, the full copies,\n"
