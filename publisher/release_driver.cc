@@ -9,7 +9,6 @@
 #include "publisher/file_backup.h"
 #include "publisher/messages.h"
 #include "publisher/publish_release_files.h"
-#include "publisher/release_paths.h"
 #include "publisher/split_list.h"
 #include "publisher/version_list.h"
 
@@ -85,6 +84,16 @@ bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* 
 }
 
 }  // namespace
+
+ReleasePaths PathsBeside(const std::u16string& folder) {
+  ReleasePaths paths;
+  paths.datFolder = folder + u"dat";
+  paths.webFolder = folder + u"web";
+  paths.listFile = folder + u"versions.ini";
+  paths.publishedList = paths.webFolder + platform::kPathSeparator + u"versions.txt";
+  paths.generator = folder + platform::ProgramFileName(u"Difforge");
+  return paths;
+}
 
 int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator) {
   if (arguments.size() < 2) return theOperator->ShowMessage(kDropPrompt);

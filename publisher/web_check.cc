@@ -16,8 +16,8 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "publisher/publish_release_files.h"
+#include "publisher/release_driver.h"
 #include "publisher/release_manifest.h"
-#include "publisher/release_paths.h"
 #include "publisher/version_list.h"
 
 namespace ranvik {
@@ -502,8 +502,9 @@ void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>
                      std::vector<WebFinding>* findings) {
   const ReleasePaths paths = PathsBeside(programFolder);
   repairs->clear();
-  // Here, before anything is looked at, the recovery of an interrupted release
-  // (RecoverInterruptedRelease, publisher/release_recovery.h) finishes or undoes it.
+  // THE CALL SITE OF THE RECOVERY: here, before anything is looked at, the
+  // repair takes the release lock (LockReleases) and finishes or undoes an
+  // interrupted release (RecoverInterruptedRelease, publisher/release_recovery.h).
   WebRepairer(paths, repairs).Repair(CheckWebFolder(programFolder));
   *findings = CheckWebFolder(programFolder);
 }
