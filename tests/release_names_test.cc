@@ -55,7 +55,9 @@ TEST(ReleaseNamesTest, ReadsBackOnlyTheNamesItMakes) {
   for (const auto& c : versions) {
     uint32_t version = 7;
     EXPECT_EQ(VersionOfName(c.name, &version), c.isVersion);
-    if (c.isVersion) EXPECT_EQ(version, c.version);
+    if (c.isVersion) {
+      EXPECT_EQ(version, c.version);
+    }
     EXPECT_EQ(VersionOfArchiveName(std::u16string(c.name) + u".dat", &version), c.isVersion);
   }
   uint32_t version = 0;
