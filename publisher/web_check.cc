@@ -481,13 +481,13 @@ const char* WebFindingKindName(WebFindingKind kind) {
   switch (kind) {
     case WebFindingKind::kFolder: return "folder";
     case WebFindingKind::kArchive: return "archive";
-    case WebFindingKind::kVersionList: return "version list";
+    case WebFindingKind::kVersionList: return "version_list";
     case WebFindingKind::kManifest: return "manifest";
-    case WebFindingKind::kFullCopy: return "full copy";
+    case WebFindingKind::kFullCopy: return "full_copy";
     case WebFindingKind::kPatch: return "patch";
-    case WebFindingKind::kMissingPatch: return "missing patch";
-    case WebFindingKind::kPatchInProgress: return "patch in progress";
-    case WebFindingKind::kForeignLayout: return "foreign layout";
+    case WebFindingKind::kMissingPatch: return "missing_patch";
+    case WebFindingKind::kPatchInProgress: return "patch_in_progress";
+    case WebFindingKind::kForeignLayout: return "foreign_layout";
   }
   return "unknown";
 }

@@ -67,8 +67,9 @@ struct WebFinding {
   uint32_t newerVersion = 0;
 };
 
-// "folder", "archive", "version list", "manifest", "full copy", "patch",
-// "missing patch", "patch in progress", "foreign layout".
+// The kind's name for scripts: "folder", "archive", "version_list",
+// "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress",
+// "foreign_layout".
 const char* WebFindingKindName(WebFindingKind kind);
 
 // False for a note, which keeps no folder from being uploaded.

@@ -124,8 +124,8 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
   } cases[] = {
       {"a byte of a patch's stream", [&] { flipByte(Patch(1), 20); }, Patch(1), "patch"},
       {"a patch deleted", [&] { ASSERT_TRUE(platform::RemoveFile(Wide(programs_.Child(Patch(2)))).ok()); },
-       Patch(2), "missing patch"},
-      {"a byte of a full copy", [&] { flipByte(fullCopy, 30); }, fullCopy, "full copy"},
+       Patch(2), "missing_patch"},
+      {"a byte of a full copy", [&] { flipByte(fullCopy, 30); }, fullCopy, "full_copy"},
       {"a full copy of other contents",
        [&] {
          // Another country in one record, of the same length, so that only the contents differ.
@@ -136,7 +136,7 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
          ASSERT_EQ(other.size(), ReadFile(programs_.Child(fullCopy)).size());
          WriteFile(programs_.Child(fullCopy), other);
        },
-       fullCopy, "full copy"},
+       fullCopy, "full_copy"},
       {"the patch of another pair under its name",
        [&] { WriteFile(programs_.Child(Patch(1)), ReadFile(programs_.Child(Patch(2)))); }, Patch(1), "patch"},
       {"a patch left half-made",
@@ -144,7 +144,7 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
          WriteFile(programs_.Child(halfMade), ReadFile(programs_.Child(Patch(3))).substr(0, 50));
          ASSERT_TRUE(platform::RemoveFile(Wide(programs_.Child(Patch(3)))).ok());
        },
-       halfMade, "patch in progress"},
+       halfMade, "patch_in_progress"},
       {"a SHA-256 of the manifest",
        [&] {
          std::string digest;
@@ -163,7 +163,7 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
        },
        "web/manifest.txt", "manifest"},
       {"the published list left behind", [&] { WriteFile(programs_.Child("web/versions.txt"), ListText("20260303\r\n")); },
-       "web/versions.txt", "version list"},
+       "web/versions.txt", "version_list"},
   };
   const FolderSnapshot whole = Snapshot(programs_.path());
   for (const auto& c : cases) {
@@ -243,7 +243,7 @@ TEST_F(WebCheckTest, TellsAPatchThatGivesTheRecordsOnlyFromOneThatGivesOthers) {
   }
   const JsonValue json = CheckJson({}, 1);
   ASSERT_EQ(json["findings"].items.size(), 2u);
-  EXPECT_EQ(json["findings"].items[0]["kind"].string, "foreign layout");
+  EXPECT_EQ(json["findings"].items[0]["kind"].string, "foreign_layout");
   EXPECT_FALSE(json["findings"].items[0]["problem"].boolean);
 }
 
