@@ -40,22 +40,22 @@ size_t Utf8SequenceAt(const std::string& text, size_t at) {
 }  // namespace
 
 JsonWriter& JsonWriter::BeginObject() {
-  Open('{', true);
+  Open('{');
   return *this;
 }
 
 JsonWriter& JsonWriter::EndObject() {
-  Close('}', true);
+  Close('}');
   return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray() {
-  Open('[', false);
+  Open('[');
   return *this;
 }
 
 JsonWriter& JsonWriter::EndArray() {
-  Close(']', false);
+  Close(']');
   return *this;
 }
 
@@ -107,14 +107,14 @@ void JsonWriter::BeforeValue() {
   open_.back().empty = false;
 }
 
-void JsonWriter::Open(char bracket, bool isObject) {
+void JsonWriter::Open(char bracket) {
   BeforeValue();
   text_ += bracket;
-  open_.push_back({isObject, true});
+  open_.push_back({bracket == '{', true});
 }
 
-void JsonWriter::Close(char bracket, bool isObject) {
-  assert(!open_.empty() && open_.back().isObject == isObject && !keyPending_ &&
+void JsonWriter::Close(char bracket) {
+  assert(!open_.empty() && open_.back().isObject == (bracket == '}') && !keyPending_ &&
          "a container closes with its own bracket, never between a key and its value");
   open_.pop_back();
   text_ += bracket;

@@ -33,8 +33,8 @@ class JsonWriter {
 
  private:
   void BeforeValue();
-  void Open(char bracket, bool isObject);
-  void Close(char bracket, bool isObject);
+  void Open(char bracket);  // '{' or '['
+  void Close(char bracket);
   void AppendString(const std::string& utf8);
 
   struct Container {
