@@ -14,4 +14,11 @@ ranvik::Status Sha256::Final(std::string* hexDigest) {
   return ranvik::Status::OK();
 }
 
+ranvik::Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest) {
+  Sha256 digest;
+  RANVIK_RETURN_IF_ERROR(digest.Init());
+  RANVIK_RETURN_IF_ERROR(digest.Update(bytes.data(), bytes.size()));
+  return digest.Final(hexDigest);
+}
+
 }  // namespace platform

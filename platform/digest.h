@@ -37,6 +37,9 @@ class Sha256 {
   State* state_;
 };
 
+// The digest of `bytes`.
+ranvik::Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest);
+
 // The digest of the whole file at `path`. A missing file is kNotFound.
 ranvik::Status Sha256OfFile(const std::u16string& path, std::string* hexDigest);
 

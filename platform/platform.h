@@ -33,6 +33,10 @@ ranvik::Status CommandLineArguments(int argc, char** argv, std::vector<std::u16s
 // The full path of the running program's file.
 ranvik::Status RunningProgramPath(std::u16string* path);
 
+// `path` as a full path: a relative one is taken from the current folder.
+// The path need not exist; links in it are kept.
+ranvik::Status FullPath(const std::u16string& path, std::u16string* fullPath);
+
 // Lets a write beyond the process's file-size limit fail with an error (which
 // the writer can undo) rather than end the process halfway. Where the system
 // has no such limit there is nothing to do.
@@ -143,6 +147,12 @@ std::u16string ProgramFileName(const std::u16string& name);
 // program outlives the caller.
 ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
                              const std::u16string& workingFolder);
+
+// Runs `program` as StartDetached starts it (no shell, window hidden, with
+// `arguments` in `workingFolder`) and waits until it has ended. *exitStatus is
+// its exit status, or -1 when it was ended by a signal.
+ranvik::Status RunToCompletion(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                               const std::u16string& workingFolder, int* exitStatus);
 
 // Shows a message with one OK button, both texts GBK bytes, and returns once
 // it has been closed; a failure means that it could not be shown.

@@ -11,25 +11,12 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "publisher/release_manifest.h"
-#include "publisher/version_list.h"
 
 namespace ranvik {
 namespace {
 
-const char16_t kArchiveExtension[] = u".dat";
-
 std::u16string Child(const std::u16string& folder, const std::u16string& name) {
   return folder + platform::kPathSeparator + name;
-}
-
-// An archive is named by its version as "%d" prints it, then ".dat".
-bool IsArchiveName(const std::u16string& name) {
-  const size_t extension = std::char_traits<char16_t>::length(kArchiveExtension);
-  if (name.size() <= extension || name.compare(name.size() - extension, extension, kArchiveExtension) != 0) {
-    return false;
-  }
-  const std::u16string stem = name.substr(0, name.size() - extension);
-  return VersionName(static_cast<uint32_t>(LineValue(stem.c_str()))) == stem;
 }
 
 // Where a path below web/ ('/' between levels) lies on this platform.
@@ -39,15 +26,10 @@ std::u16string BelowWeb(const std::u16string& webFolder, const std::string& rela
   return Child(webFolder, path);
 }
 
+const char kManifestPath[] = "manifest.txt";
+
 Status WriteWhole(const std::u16string& path, const std::string& bytes) {
   return platform::WriteFileAtomically(path, {platform::ByteSpan{bytes.data(), bytes.size()}});
-}
-
-Status DigestOf(const std::string& bytes, std::string* hexDigest) {
-  platform::Sha256 digest;
-  RANVIK_RETURN_IF_ERROR(digest.Init());
-  RANVIK_RETURN_IF_ERROR(digest.Update(bytes.data(), bytes.size()));
-  return digest.Final(hexDigest);
 }
 
 // The size of an existing full copy; false when there is none to be read.
@@ -58,55 +40,68 @@ bool ExistingSize(const std::u16string& path, uint64_t* size) {
   return true;
 }
 
-// Reads the archive `name` in dat/ and describes it for the manifest.
-Status ReadArchive(const std::u16string& datFolder, const std::u16string& name, ManifestEntry* entry,
-                   std::string* database) {
-  const std::u16string path = Child(datFolder, name);
-  const std::string what = platform::Utf8FromUtf16(path);
-  RanvikReader reader(path.c_str());
-  if (!reader.IsValid()) return Status::Corruption(what, "no valid database");
-  const DatabaseInfo info = reader.GetInfo();
-  if (name != ArchiveName(info.version)) {
-    return Status::Corruption(what, "holds version " + std::to_string(info.version));
-  }
-  RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(path, database));
-  entry->version = info.version;
-  entry->records = info.recordCount;
-  entry->size = static_cast<uint32_t>(database->size());
-  entry->fullPath = FullCopyPath(info.version);
-  return DigestOf(*database, &entry->sha256).Within(what);
-}
-
 // Makes the full copy of one archive, unless an older one has it already.
-Status PublishArchive(const std::u16string& datFolder, const std::u16string& name, const std::u16string& webFolder,
+Status PublishArchive(const std::u16string& datFolder, uint32_t version, const std::u16string& webFolder,
                       uint32_t newVersion, ManifestEntry* entry) {
   std::string database;
-  RANVIK_RETURN_IF_ERROR(ReadArchive(datFolder, name, entry, &database));
-  const std::u16string fullCopyPath = BelowWeb(webFolder, entry->fullPath);
-  if (entry->version != newVersion && ExistingSize(fullCopyPath, &entry->fullSize)) return Status::OK();
+  RANVIK_RETURN_IF_ERROR(DescribeArchive(datFolder, version, entry, &database));
+  const std::u16string fullCopyPath = FullCopyFile(webFolder, version);
+  if (version != newVersion && ExistingSize(fullCopyPath, &entry->fullSize)) return Status::OK();
   std::string fullCopy;
-  RANVIK_RETURN_IF_ERROR(EncodeFullCopy(database, &fullCopy).Within(platform::Utf8FromUtf16(Child(datFolder, name))));
+  RANVIK_RETURN_IF_ERROR(
+      EncodeFullCopy(database, &fullCopy).Within(platform::Utf8FromUtf16(Child(datFolder, ArchiveName(version)))));
   entry->fullSize = fullCopy.size();
   return WriteWhole(fullCopyPath, fullCopy);
 }
 
 }  // namespace
 
-Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string& webFolder, uint32_t newVersion) {
+Status ListArchives(const std::u16string& datFolder, std::vector<uint32_t>* versions) {
   std::vector<std::u16string> names;
   RANVIK_RETURN_IF_ERROR(platform::ListFolderNames(datFolder, &names));
-  const std::u16string fullFolder = BelowWeb(webFolder, "full");
-  RANVIK_RETURN_IF_ERROR(platform::CreateFolder(fullFolder));
-  std::vector<ManifestEntry> entries;
+  versions->clear();
   for (const std::u16string& name : names) {
-    if (!IsArchiveName(name)) continue;
+    uint32_t version = 0;
+    if (VersionOfArchiveName(name, &version)) versions->push_back(version);
+  }
+  std::sort(versions->begin(), versions->end());
+  return Status::OK();
+}
+
+Status DescribeArchive(const std::u16string& datFolder, uint32_t version, ManifestEntry* entry,
+                       std::string* database) {
+  const std::u16string path = Child(datFolder, ArchiveName(version));
+  const std::string what = platform::Utf8FromUtf16(path);
+  RanvikReader reader(path.c_str());
+  if (!reader.IsValid()) return Status::Corruption(what, "no valid database");
+  const DatabaseInfo info = reader.GetInfo();
+  if (info.version != version) return Status::Corruption(what, "holds version " + std::to_string(info.version));
+  RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(path, database));
+  entry->version = version;
+  entry->records = info.recordCount;
+  entry->size = static_cast<uint32_t>(database->size());
+  entry->fullPath = FullCopyPath(version);
+  entry->fullSize = 0;
+  return platform::Sha256OfBytes(*database, &entry->sha256).Within(what);
+}
+
+std::u16string FullCopyFile(const std::u16string& webFolder, uint32_t version) {
+  return BelowWeb(webFolder, FullCopyPath(version));
+}
+
+std::u16string ManifestFile(const std::u16string& webFolder) { return BelowWeb(webFolder, kManifestPath); }
+
+Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string& webFolder, uint32_t newVersion) {
+  std::vector<uint32_t> versions;
+  RANVIK_RETURN_IF_ERROR(ListArchives(datFolder, &versions));
+  RANVIK_RETURN_IF_ERROR(platform::CreateFolder(BelowWeb(webFolder, "full")));
+  std::vector<ManifestEntry> entries;
+  for (const uint32_t version : versions) {
     ManifestEntry entry;
-    RANVIK_RETURN_IF_ERROR(PublishArchive(datFolder, name, webFolder, newVersion, &entry));
+    RANVIK_RETURN_IF_ERROR(PublishArchive(datFolder, version, webFolder, newVersion, &entry));
     entries.push_back(entry);
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const ManifestEntry& a, const ManifestEntry& b) { return a.version < b.version; });
-  return WriteWhole(BelowWeb(webFolder, "manifest.txt"), EncodeManifest(entries));
+  return WriteWhole(ManifestFile(webFolder), EncodeManifest(entries));
 }
 
 }  // namespace ranvik

@@ -20,8 +20,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/status.h"
+#include "publisher/release_manifest.h"
 
 namespace ranvik {
 
@@ -29,6 +31,21 @@ namespace ranvik {
 // for an archive that is no valid database or holds another version than its
 // name says; kIoError when a file cannot be read or written.
 Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string& webFolder, uint32_t newVersion);
+
+// What the above is made of, for the check of a published folder:
+
+// The versions of the archives in dat/, in rising order.
+Status ListArchives(const std::u16string& datFolder, std::vector<uint32_t>* versions);
+
+// Reads the archive of `version` into *database and describes it as the
+// manifest does, but for the size of its full copy (left 0). Fails as
+// PublishReleaseFiles does for that archive.
+Status DescribeArchive(const std::u16string& datFolder, uint32_t version, ManifestEntry* entry,
+                       std::string* database);
+
+// Where the full copy of `version` and the manifest lie on this platform.
+std::u16string FullCopyFile(const std::u16string& webFolder, uint32_t version);
+std::u16string ManifestFile(const std::u16string& webFolder);
 
 }  // namespace ranvik
 

@@ -16,29 +16,10 @@
 namespace ranvik {
 namespace {
 
-// Everything that a run builds from the program folder.
-struct ReleasePaths {
-  std::u16string datFolder;
-  std::u16string webFolder;
-  std::u16string listFile;
-  std::u16string publishedList;
-  std::u16string generator;
-};
-
 // The program folder keeps its closing separator.
 Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
   RANVIK_RETURN_IF_ERROR(program.found);
   return FolderOfProgramFile(program.path, folder);
-}
-
-ReleasePaths PathsBeside(const std::u16string& folder) {
-  ReleasePaths paths;
-  paths.datFolder = folder + u"dat";
-  paths.webFolder = folder + u"web";
-  paths.listFile = folder + u"versions.ini";
-  paths.publishedList = paths.webFolder + platform::kPathSeparator + u"versions.txt";
-  paths.generator = folder + platform::ProgramFileName(u"Difforge");
-  return paths;
 }
 
 // Replaces the list by the new version and publishes it. When either fails,
@@ -105,6 +86,16 @@ bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* 
 }
 
 }  // namespace
+
+ReleasePaths PathsBeside(const std::u16string& folder) {
+  ReleasePaths paths;
+  paths.datFolder = folder + u"dat";
+  paths.webFolder = folder + u"web";
+  paths.listFile = folder + u"versions.ini";
+  paths.publishedList = paths.webFolder + platform::kPathSeparator + u"versions.txt";
+  paths.generator = folder + platform::ProgramFileName(u"Difforge");
+  return paths;
+}
 
 int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator) {
   if (arguments.size() < 2) return theOperator->ShowMessage(kDropPrompt);

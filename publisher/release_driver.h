@@ -40,6 +40,19 @@ struct ProgramFile {
 // `theOperator` is shown the message and told of failures.
 int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator);
 
+// Everything that a run builds from the program folder; the operator's tool
+// builds the same from the folder it is given.
+struct ReleasePaths {
+  std::u16string datFolder;
+  std::u16string webFolder;
+  std::u16string listFile;
+  std::u16string publishedList;
+  std::u16string generator;
+};
+
+// `folder` ends with its separator.
+ReleasePaths PathsBeside(const std::u16string& folder);
+
 }  // namespace ranvik
 
 #endif  // RANVIK_PUBLISHER_RELEASE_DRIVER_H_

@@ -50,6 +50,11 @@ TEST(DigestTest, GivesThePublishedDigestsWholeAndInPieces) {
   ASSERT_TRUE(digest.Init().ok());
   ASSERT_TRUE(digest.Update("stale", 5).ok());
   EXPECT_EQ(DigestInPieces(&digest, "abc", 3), kVectors[1].digest);
+  for (const Vector& v : kVectors) {
+    std::string hex;
+    ASSERT_TRUE(platform::Sha256OfBytes(v.message, &hex).ok());
+    EXPECT_EQ(hex, v.digest) << v.message.size();
+  }
 }
 
 TEST(DigestTest, DigestsAWholeFile) {

@@ -20,6 +20,7 @@ namespace {
 const Command* const kCommands[] = {
     &kBuildCommand,     &kInfoCommand,      &kLookupCommand,      &kDumpCommand,       &kDiffCommand,
     &kPatchInfoCommand, &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
+    &kWebCheckCommand,
 };
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
@@ -92,11 +93,14 @@ int Main(const std::vector<std::string>& words) {
     const std::string called = taken == 1 ? words[0] : words[0] + " " + words[1];
     if (called == name) return RunCommand(*command, std::vector<std::string>(words.begin() + taken, words.end()));
   }
-  if (words[0] == "patch") {
-    const std::string patchList = "usage: ranvik patch COMMAND ARGUMENTS...\n\n" + CommandList("patch ");
-    if (words.size() == 1) return ShowText(patchList, stderr, kUsageError);
-    if (IsHelp(words[1])) return ShowText(patchList, stdout, 0);
-    return UnknownCommand("patch ", words[1], patchList);
+  // The first word of a group ("patch", "web") alone lists the group's commands.
+  const std::string group = words[0] + " ";
+  for (const Command* command : kCommands) {
+    if (std::string(command->name).compare(0, group.size(), group) != 0) continue;
+    const std::string groupList = "usage: ranvik " + group + "COMMAND ARGUMENTS...\n\n" + CommandList(group);
+    if (words.size() == 1) return ShowText(groupList, stderr, kUsageError);
+    if (IsHelp(words[1])) return ShowText(groupList, stdout, 0);
+    return UnknownCommand(group, words[1], groupList);
   }
   return UnknownCommand("", words[0], "usage: ranvik COMMAND ARGUMENTS...   (ranvik --help lists the commands)\n");
 }
