@@ -9,9 +9,13 @@
 #      virtual display, releases the file and shows the message as a dialog,
 #      and the manual page and the bash completion know every command that
 #      ranvik lists;
-#   3. the Debian package: made with CPack, installed with dpkg -i, ranvik
-#      --version and a release run from the installed paths, then removed,
-#      leaving none of its files behind.
+#   3. the client library in the staging prefix: the shared one versioned,
+#      the static one whole, and the example client compiled against them
+#      through pkg-config and through find_package;
+#   4. the Debian package: made with CPack, installed with dpkg -i, its
+#      Depends naming every library that its files link, ranvik --version and
+#      a release run from the installed paths, then removed, leaving none of
+#      its files behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -29,6 +33,7 @@ check() {
 # ---- A staging prefix -----------------------------------------------------
 
 STAGE=$ROOT/build-release/demo/installed
+VERSION=$(sed -n 's/^project(Ranvik VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 check tools/demo.sh
 
 # ---- What the installation holds ------------------------------------------
@@ -108,6 +113,54 @@ every_command_is_documented() {
 }
 check every_command_is_documented
 
+# ---- The client library ---------------------------------------------------
+
+EXAMPLE=$ROOT/build-release/example-client
+rm -rf "$EXAMPLE" && mkdir -p "$EXAMPLE"
+export PKG_CONFIG_PATH=$STAGE/lib/pkgconfig
+
+shared_library_is_versioned() {
+  readelf -d "$STAGE/lib/libranvik_client.so" | grep -q "SONAME.*\[libranvik_client\.so\.${VERSION%%.*}\]"
+}
+
+# The static library holds every part of ours that it needs: linked whole, it
+# leaves nothing undefined but what its .pc file says to link with it.
+static_library_is_whole() {
+  local pc=$PKG_CONFIG_PATH/ranvik-client.pc requires private
+  requires=$(sed -n 's/^Requires.private: //p' "$pc" | tr -d ,)
+  private=$(sed -n 's/^Libs.private: //p' "$pc")
+  # shellcheck disable=SC2046,SC2086
+  cc -shared -o "$EXAMPLE/whole.so" -Wl,--whole-archive "$STAGE/lib/libranvik_client.a" -Wl,--no-whole-archive \
+    -Wl,--no-undefined $(pkg-config --libs $requires) $private
+}
+
+# The example client, compiled against the installed header as a client
+# developer does: once through pkg-config, once through find_package with the
+# shared and the static library. Compiled, not linked: ranvik_update is not
+# in the library yet. Once it is, link both ways as the README says and run
+# the example for a lookup.
+example_compiles_through_pkg_config() {
+  pkg-config --validate ranvik-client || return 1
+  [ "$(pkg-config --modversion ranvik-client)" = "$VERSION" ] || return 1
+  # shellcheck disable=SC2046
+  cc -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags ranvik-client) \
+    -c examples/client/update_and_lookup.c -o "$EXAMPLE/pkg-config.o"
+}
+
+example_compiles_through_find_package() {
+  local static
+  for static in OFF ON; do
+    cmake -S examples/client -B "$EXAMPLE/cmake-$static" -DCMAKE_PREFIX_PATH="$STAGE" \
+      -DUPDATE_AND_LOOKUP_STATIC=$static -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null || return 1
+    cmake --build "$EXAMPLE/cmake-$static" --target update_and_lookup.o >/dev/null || return 1
+  done
+}
+
+check shared_library_is_versioned
+check static_library_is_whole
+check example_compiles_through_pkg_config
+check example_compiles_through_find_package
+
 # ---- The Debian package ---------------------------------------------------
 
 WORK=$ROOT/build-release/package
@@ -121,6 +174,31 @@ remove_package() {
   fi
 }
 
+# Every library that an installed program or library of the package links
+# belongs to a package that its Depends names (libcurl4 and libssl3 once the
+# client library downloads and checks SHA-256).
+depends_name_what_it_links() {
+  local depends file library owner ok=0
+  depends=$(tr ',|' '\n\n' <<<"$1" | awk '{ print $1 }')
+  for file in $(dpkg -L "$PACKAGE"); do
+    [ -f "$file" ] && [ ! -L "$file" ] && readelf -d "$file" >/dev/null 2>&1 || continue
+    for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      library=$(ldd "$file" | awk -v name="$library" '$1 == name { print $3 }')
+      owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(readlink -f "$library")") || {
+        echo "install: no package holds $library, which $file links"
+        ok=1
+        continue
+      }
+      owner=${owner%%:*}
+      if ! grep -qxF "$owner" <<<"$depends"; then
+        echo "install: $file links $library of $owner, which Depends does not name"
+        ok=1
+      fi
+    done
+  done
+  return "$ok"
+}
+
 package_installs_runs_and_goes() {
   rm -rf "$WORK" && mkdir -p "$WORK"
   rm -f build-release/"$PACKAGE"_*.deb
@@ -128,16 +206,19 @@ package_installs_runs_and_goes() {
   local deb
   deb=$(ls build-release/"$PACKAGE"_*.deb)
   dpkg-deb --info "$deb" | grep -E '^ (Depends|Recommends):'
+  local depends
+  depends=$(dpkg-deb --field "$deb" Depends)
   # What the package brings that was not there before it.
   dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|; s|/$||' | while read -r path; do
     [ -z "$path" ] || [ -e "$path" ] || echo "$path"
   done >"$WORK/new-paths"
   $SUDO dpkg -i "$deb" >/dev/null
+  depends_name_what_it_links "$depends" || return 1
 
   local version
   version=$(/usr/bin/ranvik --version)
   echo "install: /usr/bin/ranvik --version: $version"
-  [ "$version" = "ranvik $(sed -n 's/^project(Ranvik VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)" ] || return 1
+  [ "$version" = "ranvik $VERSION" ] || return 1
   # The operator's program folder, copied from the installed one.
   cp -r /usr/lib/ranvik "$WORK/program"
   tools/example_release.sh /usr/bin/ranvik "$WORK/program" "$WORK" >"$WORK/release.log" || {
