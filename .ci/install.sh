@@ -134,32 +134,101 @@ static_library_is_whole() {
     -Wl,--no-undefined $(pkg-config --libs $requires) $private
 }
 
-# The example client, compiled against the installed header as a client
-# developer does: once through pkg-config, once through find_package with the
-# shared and the static library. Compiled, not linked: ranvik_update is not
-# in the library yet. Once it is, link both ways as the README says and run
-# the example for a lookup.
-example_compiles_through_pkg_config() {
+# The example client, built against the installed library as a client
+# developer does: once through pkg-config (shared), once through find_package
+# (shared and static). Until the library has ranvik_update, which is being
+# written, it is compiled only; from then on it is linked, and run.
+if nm -D --defined-only "$STAGE/lib/libranvik_client.so" | grep -qw ranvik_update; then
+  LINKED=yes
+else
+  LINKED=
+  echo "install: the library has no ranvik_update yet: the example client is compiled, not linked"
+fi
+
+example_builds_through_pkg_config() {
   pkg-config --validate ranvik-client || return 1
   [ "$(pkg-config --modversion ranvik-client)" = "$VERSION" ] || return 1
+  local output=(-c -o "$EXAMPLE/pkg-config.o")
+  [ -z "$LINKED" ] || output=(-o "$EXAMPLE/pkg-config")
   # shellcheck disable=SC2046
-  cc -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags ranvik-client) \
-    -c examples/client/update_and_lookup.c -o "$EXAMPLE/pkg-config.o"
+  cc -std=c99 -Wall -Wextra -pedantic -Werror "${output[@]}" examples/client/update_and_lookup.c \
+    $(pkg-config --cflags --libs ranvik-client)
 }
 
-example_compiles_through_find_package() {
-  local static
+example_builds_through_find_package() {
+  local static target=update_and_lookup
+  [ -n "$LINKED" ] || target=update_and_lookup.o
   for static in OFF ON; do
     cmake -S examples/client -B "$EXAMPLE/cmake-$static" -DCMAKE_PREFIX_PATH="$STAGE" \
       -DUPDATE_AND_LOOKUP_STATIC=$static -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null || return 1
-    cmake --build "$EXAMPLE/cmake-$static" --target update_and_lookup.o >/dev/null || return 1
+    cmake --build "$EXAMPLE/cmake-$static" --target "$target" >/dev/null || return 1
   done
+}
+
+# Serves the demo's web/ folder with nginx on a free loopback port; sets
+# BASE_URL and NGINX_PID.
+serve_web_folder() {
+  local attempt port
+  for attempt in 1 2 3 4 5; do
+    port=$((20000 + (RANDOM % 20000)))
+    cat >"$EXAMPLE/nginx.conf" <<CONF
+$([ "$(id -u)" -ne 0 ] || echo "user $(id -un) $(id -gn);")
+daemon off;
+worker_processes 1;
+pid $EXAMPLE/nginx.pid;
+error_log $EXAMPLE/error.log;
+events { worker_connections 16; }
+http {
+  access_log $EXAMPLE/access.log;
+  client_body_temp_path $EXAMPLE/client_body;
+  proxy_temp_path $EXAMPLE/proxy;
+  fastcgi_temp_path $EXAMPLE/fastcgi;
+  uwsgi_temp_path $EXAMPLE/uwsgi;
+  scgi_temp_path $EXAMPLE/scgi;
+  default_type application/octet-stream;
+  server { listen 127.0.0.1:$port; root $ROOT/build-release/demo/program/web; }
+}
+CONF
+    nginx -p "$EXAMPLE" -c "$EXAMPLE/nginx.conf" -e "$EXAMPLE/error.log" &
+    NGINX_PID=$!
+    BASE_URL=http://127.0.0.1:$port
+    if await 100 serves "$port"; then return 0; fi
+    kill "$NGINX_PID" 2>/dev/null
+    wait "$NGINX_PID" 2>/dev/null || true
+  done
+  cat "$EXAMPLE/error.log"
+  return 1
+}
+serves() { ! kill -0 "$NGINX_PID" 2>/dev/null && return 1; (: <"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+# Runs the example client $1 on the database $2 against the served web/
+# folder: $2 must then be the newest release, and 8.8.8.8 looked up in it.
+updates_to_newest() {
+  local status=0
+  "$1" "$2" "$BASE_URL" 8.8.8.8 >"$2.log" || status=$?
+  cat "$2.log"
+  [ "$status" -eq 0 ] && cmp "$2" "$ROOT/build-release/demo/program/dat/20261220.dat" &&
+    grep -q $'^8\\.8\\.8\\.8\t' "$2.log"
+}
+
+# A client at the first release, through pkg-config (shared), and a client
+# with no database, through find_package (static).
+example_updates_and_looks_up() {
+  local ok=0
+  serve_web_folder || return 1
+  cp "$ROOT/build-release/demo/releases/2026-11.dat" "$EXAMPLE/first.dat"
+  LD_LIBRARY_PATH=$STAGE/lib updates_to_newest "$EXAMPLE/pkg-config" "$EXAMPLE/first.dat" || ok=1
+  updates_to_newest "$EXAMPLE/cmake-ON/update_and_lookup" "$EXAMPLE/none.dat" || ok=1
+  kill "$NGINX_PID"
+  wait "$NGINX_PID" 2>/dev/null || true
+  return "$ok"
 }
 
 check shared_library_is_versioned
 check static_library_is_whole
-check example_compiles_through_pkg_config
-check example_compiles_through_find_package
+check example_builds_through_pkg_config
+check example_builds_through_find_package
+[ -z "$LINKED" ] || check example_updates_and_looks_up
 
 # ---- The Debian package ---------------------------------------------------
 
@@ -183,9 +252,11 @@ depends_name_what_it_links() {
   for file in $(dpkg -L "$PACKAGE"); do
     [ -f "$file" ] && [ ! -L "$file" ] && readelf -d "$file" >/dev/null 2>&1 || continue
     for library in $(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-      library=$(ldd "$file" | awk -v name="$library" '$1 == name { print $3 }')
+      # ldd shows "NAME => PATH", or only the path for the dynamic loader.
+      library=$(ldd "$file" | awk -v name="$library" '$1 == name { print $3 }
+        $2 != "=>" && $1 ~ /^\// { count = split($1, parts, "/"); if (parts[count] == name) print $1 }')
       owner=$(dpkg -S "$library" 2>/dev/null || dpkg -S "$(readlink -f "$library")") || {
-        echo "install: no package holds $library, which $file links"
+        echo "install: no package holds \"$library\", which $file links"
         ok=1
         continue
       }
