@@ -10,12 +10,11 @@
 #   share/man/man1/ranvik.1, Dropshelf.1, Difforge.1
 #   share/bash-completion/completions/ranvik
 #   share/applications/ranvik-dropshelf.desktop  hands a dropped file to lib/ranvik/Dropshelf
+#   share/doc/ranvik/protocol.md               how a client updates its database
+#   the client library, its header, pkg-config file and CMake package
+#                                              (cmake/ClientPackage.cmake)
 # On Windows the three programs and README.txt stand side by side in one
-# folder, which is the program folder.
-#
-# The client library, its header, pkg-config file and CMake package belong
-# here too, under the GNUInstallDirs places (lib, include/ranvik,
-# lib/pkgconfig, lib/cmake).
+# folder, which is the program folder: the zip is for operators.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -54,6 +53,9 @@ else()
     set(DROPSHELF_PATH \"\${CMAKE_INSTALL_PREFIX}/${RANVIK_PROGRAM_DIR}/Dropshelf\")
     configure_file(\"${PROJECT_SOURCE_DIR}/publisher/ranvik-dropshelf.desktop.in\" \"${desktopEntry}\" @ONLY)")
   install(FILES ${desktopEntry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  install(FILES docs/protocol.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ranvik)
+  include(cmake/ClientPackage.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME ranvik)
@@ -63,7 +65,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Publishes incremental patches of the Ranvik IP-location database")
 set(CPACK_PACKAGE_DESCRIPTION "Dropshelf takes a new release of the database, archives it and publishes the
 version list; Difforge writes the small patch from each earlier release.
-ranvik builds, shows and patches databases.")
+ranvik builds, shows and patches databases. The client library
+(libranvik_client) looks addresses up and keeps a database up to date.")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ranvik-${PROJECT_VERSION}-windows-x64)
@@ -75,6 +78,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # The libraries that the programs link, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # And for programs that link the client library: any later 1.x will do.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # The dialogs that Dropshelf shows when started from the desktop.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS zenity)
 endif()

@@ -5,7 +5,8 @@
 #   test     the programs and their tests
 #   bench    the programs and the benchmarks
 #   fuzz     the fuzz targets: clang and its fuzzing runtime
-#   package  making and checking the packages, manual pages and desktop entry
+#   package  making and checking the packages, manual pages and desktop entry,
+#            and building the example client against the installed library
 #   windows  the Windows cross build and its tests under Wine
 # Any other argument is taken as the name of a Debian package.
 set -e
@@ -48,7 +49,7 @@ for task in "$@"; do
       packages="$packages cmake make lzma-dev clang $runtime"
       ;;
     # gio plays the file manager that launches the desktop entry on Xvfb.
-    package) packages="$packages dpkg-dev desktop-file-utils man-db zenity libglib2.0-bin xvfb xdotool imagemagick" ;;
+    package) packages="$packages dpkg-dev pkgconf desktop-file-utils man-db zenity libglib2.0-bin xvfb xdotool imagemagick" ;;
     # fonts-wqy-microhei: a Chinese font that has Latin letters too, for the message box.
     windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei" ;;
     *) packages="$packages $task" ;;
