@@ -1,4 +1,4 @@
-# Bash completion for ranvik: its commands, the commands of the patch group,
+# Bash completion for ranvik: its commands, the commands of the patch and web groups,
 # the options of each, and file names for everything else.
 _ranvik() {
   local current=${COMP_WORDS[COMP_CWORD]}
@@ -6,9 +6,11 @@ _ranvik() {
   local words
   COMPREPLY=()
   if [ "$COMP_CWORD" -eq 1 ]; then
-    words="build info lookup dump patch --help --version"
+    words="build info lookup dump diff patch web --help --version"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
+  elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
+    words="check --help"
   elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date-form ]; then
     words="written compact"
   elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date ]; then
