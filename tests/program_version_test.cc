@@ -11,22 +11,25 @@
 namespace ranvik_test {
 namespace {
 
-// Standard output in text mode ends its lines as the platform does.
+// Dropshelf and Difforge write standard output in text mode, which ends lines
+// as the platform does; ranvik's streams are binary, its lines end in '\n'.
 #ifdef _WIN32
-const char kLineEnd[] = "\r\n";
+const char kTextModeLineEnd[] = "\r\n";
 #else
-const char kLineEnd[] = "\n";
+const char kTextModeLineEnd[] = "\n";
 #endif
 
 struct Program {
   const char* name;
   std::string path;
+  const char* lineEnd;
 };
 
 std::vector<Program> OurPrograms() {
-  std::vector<Program> programs = {{"Difforge", Difforge_PATH}, {"Dropshelf", Dropshelf_PATH}};
+  std::vector<Program> programs = {{"Difforge", Difforge_PATH, kTextModeLineEnd},
+                                   {"Dropshelf", Dropshelf_PATH, kTextModeLineEnd}};
 #ifdef ranvik_PATH
-  programs.push_back({"ranvik", ranvik_PATH});
+  programs.push_back({"ranvik", ranvik_PATH, "\n"});
 #endif
   return programs;
 }
@@ -36,7 +39,7 @@ TEST(ProgramVersionTest, EachProgramNamesTheVersion) {
     SCOPED_TRACE(program.name);
     const ProgramOutcome outcome = RunProgram(program.path, {"--version"}, "", MessagesOnOutput());
     EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.standardOutput, std::string(program.name) + " " + platform::kProgramVersion + kLineEnd);
+    EXPECT_EQ(outcome.standardOutput, std::string(program.name) + " " + platform::kProgramVersion + program.lineEnd);
     EXPECT_EQ(outcome.standardError, "");
   }
 }

@@ -260,16 +260,19 @@ TEST_F(RanvikFilesTest, ErrorsGoToStandardErrorOnOneLineNamingThePathOnce) {
 // characters and bytes that are no UTF-8 are escaped.
 TEST(RanvikCliTest, MessagesEscapeLineEndsControlsAndBytesThatAreNoUtf8) {
   TempFolder folder;
+#ifndef _WIN32  // no Windows file name holds a line end, a tab or a byte that is no UTF-8
   const std::string odd = folder.Child("two\nlines\t\xFF.dat");
   const ProgramOutcome missing = Ranvik({"info", odd});
   EXPECT_EQ(missing.standardError, "ranvik: " + folder.Child("two\\nlines\\t\\xFF.dat") + ": no such file\n");
+#endif
 
   const std::string db = BuildRelease(folder, "a", kOlderCsv, "2026-11-20");
-  const ProgramOutcome lookup = RanvikWithInput({"lookup", db}, "1.2.3.4\x1B[2J\r\n\xE4\xB8\n");
+  const ProgramOutcome lookup = RanvikWithInput({"lookup", db}, "1.2.3.4\x1B[2J\r\n\xE4\xB8\n\xC2\x9B" "2J\n");
   EXPECT_EQ(lookup.exitStatus, 1);
   EXPECT_EQ(lookup.standardError,
             "ranvik: standard input: line 1: \"1.2.3.4\\x1B[2J\" is no IPv4 address\n"
-            "ranvik: standard input: line 2: \"\\xE4\\xB8\" is no IPv4 address\n");
+            "ranvik: standard input: line 2: \"\\xE4\\xB8\" is no IPv4 address\n"
+            "ranvik: standard input: line 3: \"\\xC2\\x9B2J\" is no IPv4 address\n");  // U+009B, a C1 control
 
   // A database text with a line end stays within its line of output.
   const std::string texts =
@@ -279,6 +282,7 @@ TEST(RanvikCliTest, MessagesEscapeLineEndsControlsAndBytesThatAreNoUtf8) {
 
 // Cron and `env -i` give the C locale, which names no character set: texts
 // are then written as UTF-8, not as a '?' for each character.
+#ifndef _WIN32  // Windows takes the terminal's character set from the console, not the locale
 TEST(RanvikCliTest, TextsAreUtf8WhereTheLocaleNamesNoCharset) {
   TempFolder folder;
   const std::string db = BuildRelease(folder, "a", kOlderCsv, "2026-11-20");
@@ -290,6 +294,7 @@ TEST(RanvikCliTest, TextsAreUtf8WhereTheLocaleNamesNoCharset) {
     EXPECT_EQ(outcome.standardOutput, expected) << environment[0];
   }
 }
+#endif
 
 }  // namespace
 }  // namespace ranvik_test

@@ -19,13 +19,11 @@ inline ProgramOutcome Ranvik(const std::vector<std::string>& arguments, const st
   return RunProgramOnTerminal(ranvik_PATH, arguments, folder, terminal);
 }
 
-// Runs ranvik with `input` on its standard input, in a UTF-8 locale and
-// with the environment entries given.
+// Runs ranvik with `input` on its standard input, with a UTF-8 terminal and
+// the environment entries given.
 inline ProgramOutcome RanvikWithInput(const std::vector<std::string>& arguments, const std::string& input,
                                       const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> entries = {"LC_ALL=C.UTF-8"};
-  entries.insert(entries.end(), environment.begin(), environment.end());
-  return RunProgramWithInput(ranvik_PATH, arguments, input, "", entries);
+  return RunProgramOnTerminal(ranvik_PATH, arguments, "", TerminalCharset::kUtf8, input, environment);
 }
 
 // Runs ranvik and expects success; returns its standard output.

@@ -81,12 +81,6 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   return Run(program, arguments, "", workingFolder, environment, nullptr);
 }
 
-ProgramOutcome RunProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::string& standardInput, const std::string& workingFolder,
-                                   const std::vector<std::string>& environment) {
-  return Run(program, arguments, standardInput, workingFolder, environment, nullptr);
-}
-
 ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std::vector<std::string>& arguments,
                                            const std::string& workingFolder,
                                            const std::vector<std::string>& environment, uint64_t fileSizeLimit) {
@@ -94,9 +88,11 @@ ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std
 }
 
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                                    const std::string& workingFolder, TerminalCharset charset) {
-  return RunProgram(program, arguments, workingFolder,
-                    {charset == TerminalCharset::kUtf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C"});
+                                    const std::string& workingFolder, TerminalCharset charset,
+                                    const std::string& standardInput, const std::vector<std::string>& environment) {
+  std::vector<std::string> entries = {charset == TerminalCharset::kUtf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C"};
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  return Run(program, arguments, standardInput, workingFolder, entries, nullptr);
 }
 
 std::vector<std::string> MessagesOnOutput() { return {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"}; }

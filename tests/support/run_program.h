@@ -21,12 +21,6 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
                           const std::string& workingFolder = "",
                           const std::vector<std::string>& environment = {});
 
-// As RunProgram, with `standardInput` as the program's standard input (which
-// RunProgram leaves empty).
-ProgramOutcome RunProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::string& standardInput, const std::string& workingFolder = "",
-                                   const std::vector<std::string>& environment = {});
-
 // As RunProgram, with every file that the program writes limited to
 // `fileSizeLimit` bytes. The program starts with SIGXFSZ at its default
 // action, which ends it at the first write beyond the limit unless it lets
@@ -41,8 +35,12 @@ enum class TerminalCharset { kUtf8, kAscii };
 
 // As RunProgram, with the program's terminal in `charset`: on POSIX the
 // character set of its locale, on Windows the output code page of its console.
+// `standardInput` is its standard input, and the `environment` entries are
+// added after those that choose the terminal.
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                                    const std::string& workingFolder, TerminalCharset charset);
+                                    const std::string& workingFolder, TerminalCharset charset,
+                                    const std::string& standardInput = "",
+                                    const std::vector<std::string>& environment = {});
 
 // The environment entries under which our programs show their messages on
 // standard output as "caption：text" (UTF-8): on POSIX no graphical session and

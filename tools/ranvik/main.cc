@@ -110,7 +110,7 @@ int Main(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   platform::UseBinaryStandardStreams();  // lines end in '\n' on every platform
-  ranvik_cli::ChooseTerminalCharset();
+  ranvik_cli::TakeTheEnvironmentsLocale();
   std::vector<std::u16string> arguments;
   const ranvik::Status split = platform::CommandLineArguments(argc, argv, &arguments);
   if (!split.ok()) {

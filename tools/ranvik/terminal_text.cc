@@ -2,11 +2,9 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
-#include <cwchar>
-#include <cwctype>
 
 #include "platform/charset.h"
+#include "platform/utf.h"
 
 namespace ranvik_cli {
 namespace {
@@ -25,32 +23,34 @@ void AppendEscape(unsigned char byte, std::string* out) {
   *out += escape;
 }
 
-}  // namespace
-
-void ChooseTerminalCharset() {
-  const char* chosen = std::setlocale(LC_CTYPE, "");
-  if (chosen != nullptr && std::strcmp(chosen, "C") != 0 && std::strcmp(chosen, "POSIX") != 0) return;
-  std::setlocale(LC_CTYPE, "C.UTF-8");
+// C0 controls and DEL in every set; the C1 controls too in UTF-8, where
+// they are characters of their own (elsewhere such bytes may be parts of one).
+bool IsControl(char32_t character, bool utf8) {
+  return character < 0x20 || character == 0x7F || (utf8 && character >= 0x80 && character < 0xA0);
 }
 
+}  // namespace
+
+void TakeTheEnvironmentsLocale() { std::setlocale(LC_CTYPE, ""); }
+
 std::string OneLine(const std::string& text) {
+  const bool utf8 = platform::TerminalIsUtf8();
   std::string out;
-  std::mbstate_t state{};
   for (size_t at = 0; at < text.size();) {
-    wchar_t character;
-    const size_t length = std::mbrtowc(&character, text.data() + at, text.size() - at, &state);
-    if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) {
-      AppendEscape(static_cast<unsigned char>(text[at++]), &out);  // no character of the set
-      state = std::mbstate_t{};
+    // Other sets are taken as they come: their bytes from 0x80 on belong to
+    // characters, and the texts shown are in the terminal's set already.
+    char32_t character = static_cast<unsigned char>(text[at]);
+    const size_t length = utf8 ? platform::Utf8SequenceLength(text, at, &character) : 1;
+    if (length == 0) {
+      AppendEscape(static_cast<unsigned char>(text[at++]), &out);  // no UTF-8
       continue;
     }
-    const size_t taken = length == 0 ? 1 : length;  // 0: a NUL byte
-    if (length == 0 || std::iswcntrl(static_cast<std::wint_t>(character))) {
-      for (size_t i = 0; i < taken; ++i) AppendEscape(static_cast<unsigned char>(text[at + i]), &out);
+    if (IsControl(character, utf8)) {
+      for (size_t i = 0; i < length; ++i) AppendEscape(static_cast<unsigned char>(text[at + i]), &out);
     } else {
-      out.append(text, at, taken);
+      out.append(text, at, length);
     }
-    at += taken;
+    at += length;
   }
   return out;
 }

@@ -1,7 +1,7 @@
-// Texts as the tool shows them on a terminal: in the locale's character set,
-// or in UTF-8 where the locale names none, and always on one line.
+// Texts as the tool shows them on a terminal: in the terminal's character set
+// (platform/charset.h), and always on one line.
 //
-// One thread at a time: the choice of character set is the process's locale.
+// One thread at a time: TakeTheEnvironmentsLocale sets the process's locale.
 #ifndef RANVIK_TOOLS_RANVIK_TERMINAL_TEXT_H_
 #define RANVIK_TOOLS_RANVIK_TERMINAL_TEXT_H_
 
@@ -9,15 +9,19 @@
 
 namespace ranvik_cli {
 
-// Takes the character set of the environment's locale. The C locale that cron
-// and `env -i` give names none, and showing '?' for every character beyond
-// ASCII helps nobody there, so texts are then written as UTF-8. Called once,
-// before any text is shown.
-void ChooseTerminalCharset();
+// Takes the environment's locale for the character conversions, so that a
+// character that the terminal's set lacks is approximated as that locale does
+// it (an "a" for an "ā" on an ISO-8859-1 terminal) rather than shown as '?'.
+// The set itself does not depend on it: the C locale that cron and `env -i`
+// give names none, and texts are then written as UTF-8 all the same.
+// Called once, before any text is shown.
+void TakeTheEnvironmentsLocale();
 
-// The text with every byte that is no character of the terminal's set, and
-// every control character (a line end, a tab), written as an escape: \n, \r,
-// \t or \xHH for each byte. The result is one line that can be read back.
+// The text with every control character (a line end, a tab) and, on a UTF-8
+// terminal, every byte that is no UTF-8 written as an escape: \n, \r, \t or
+// \xHH for each byte. The result is one line that can be read back. Texts
+// for other terminals are in their set already (ShownText), so their bytes
+// beyond ASCII are kept as they are.
 std::string OneLine(const std::string& text);
 
 // A database text (GBK) as a field of a line that the tool shows.

@@ -180,18 +180,14 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   return Run(program, arguments, "", workingFolder, environment, 0);
 }
 
-ProgramOutcome RunProgramWithInput(const std::string& program, const std::vector<std::string>& arguments,
-                                   const std::string& standardInput, const std::string& workingFolder,
-                                   const std::vector<std::string>& environment) {
-  return Run(program, arguments, standardInput, workingFolder, environment, 0);
-}
-
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                                    const std::string& workingFolder, TerminalCharset charset) {
-  // The launcher gets a console of its own, without a window, that the program shares.
+                                    const std::string& workingFolder, TerminalCharset charset,
+                                    const std::string& standardInput, const std::vector<std::string>& environment) {
+  // The launcher gets a console of its own, without a window, that the
+  // program shares with the launcher's standard handles and environment.
   std::vector<std::string> launch = {charset == TerminalCharset::kUtf8 ? "65001" : "20127", program};
   launch.insert(launch.end(), arguments.begin(), arguments.end());
-  return Run(IN_CONSOLE_CODE_PAGE_PATH, launch, "", workingFolder, {}, CREATE_NO_WINDOW);
+  return Run(IN_CONSOLE_CODE_PAGE_PATH, launch, standardInput, workingFolder, environment, CREATE_NO_WINDOW);
 }
 
 std::vector<std::string> MessagesOnOutput() { return {}; }
