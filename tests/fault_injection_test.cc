@@ -108,26 +108,42 @@ class DropshelfFaultTest : public ::testing::Test {
   const uint64_t februarySize_;
 };
 
-// Dropshelf answers any failed archive copy with the duplicate notice.
-TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
+// Only an archive that exists already is a duplicate; any other reason why it
+// cannot be made is a failure, told with the system's reason. Either way the
+// run changes nothing.
+TEST_F(DropshelfFaultTest, ArchiveThatCannotBeMadeIsAFailureUnlessItExists) {
   ASSERT_GT(februarySize_, 4 * 65536u);  // the copy takes several blocks
   const struct {
     const char* name;
     std::function<void(const ProgramFolder&)> setUp;
     uint64_t fileSizeLimit;
+    const char* message;
+    std::string reported;  // the reason's line, after "Dropshelf: "
   } cases[] = {
-      {"the copy cut off halfway by the file size limit", [](const ProgramFolder&) {}, februarySize_ / 2},
+      {"the copy cut off halfway by the file size limit", January, februarySize_ / 2, kFailureNotice,
+       "cannot archive %s/dat/20260202.dat: File too large"},
+      {"a file in the dat folder's place",
+       [](const ProgramFolder& f) { WriteFile(f.Child("dat"), "a file where the dat folder belongs"); }, kNoLimit,
+       kFailureNotice, "cannot archive %s/dat/20260202.dat: Not a directory"},
       {"a folder in the archive's place",
-       [](const ProgramFolder& f) { mkdir(f.Child("dat/20260202.dat").c_str(), 0777); }, kNoLimit},
+       [](const ProgramFolder& f) {
+         January(f);
+         mkdir(f.Child("dat/20260202.dat").c_str(), 0777);
+       },
+       kNoLimit, kDuplicateNotice, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramFolder programs;
-    January(programs);
     c.setUp(programs);
-    const FolderSnapshot before = Snapshot(programs.path());
-    ExpectShown(DropLimited(programs, february_, c.fileSizeLimit), kDuplicateNotice);
-    EXPECT_EQ(Snapshot(programs.path()), before);
+    const FolderSnapshot before = programs.Contents();
+    const ProgramOutcome outcome = DropLimited(programs, february_, c.fileSizeLimit);
+    ExpectShown(outcome, c.message);
+    std::string reported = c.reported;
+    const size_t folder = reported.find("%s");
+    if (folder != std::string::npos) reported = "Dropshelf: " + reported.replace(folder, 2, programs.path()) + "\n";
+    EXPECT_EQ(outcome.standardError, reported);
+    EXPECT_EQ(programs.Contents(), before);
   }
 }
 
@@ -193,7 +209,7 @@ TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
     const char* readOnly;  // relative to the program folder
     const char* message;
   } cases[] = {
-      {"no archive can be made", "dat", kDuplicateNotice},
+      {"no archive can be made", "dat", kFailureNotice},
       {"the list cannot be replaced", "", kFailureNotice},
       {"the list cannot be published", "web", kFailureNotice},
   };
@@ -203,11 +219,11 @@ TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
     January(programs);
     const std::string folder = programs.Child(c.readOnly);
     chmod(folder.c_str(), 0555);
-    const FolderSnapshot before = Snapshot(programs.path());
+    const FolderSnapshot before = programs.Contents();
     const ProgramOutcome outcome = DropLimited(programs, february_, kNoLimit);
     chmod(folder.c_str(), 0755);
     ExpectShown(outcome, c.message);
-    EXPECT_EQ(Snapshot(programs.path()), before);
+    EXPECT_EQ(programs.Contents(), before);
   }
 }
 

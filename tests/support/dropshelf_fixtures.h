@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/apply_patch.h"
@@ -71,13 +72,15 @@ class ProgramFolder {
     WriteFile(Child("versions.ini"), ListText(version + "\r\n"));
   }
 
-  // What the folder holds, without the dat and web folders themselves (a run
-  // makes them and leaves them) but with everything in them.
+  // What the folder holds, without the dat and web folders themselves and the
+  // empty lock file of the runs (a run makes them and leaves them) but with
+  // everything in the folders.
   FolderSnapshot Contents() const {
     FolderSnapshot entries = Snapshot(path());
-    for (const char* made : {"dat", "web"}) {
-      const auto entry = entries.find(made);
-      if (entry != entries.end() && entry->second == "folder") entries.erase(entry);
+    for (const auto& made : {std::make_pair("dat", "folder"), std::make_pair("web", "folder"),
+                             std::make_pair("release.lock", "file ")}) {
+      const auto entry = entries.find(made.first);
+      if (entry != entries.end() && entry->second == made.second) entries.erase(entry);
     }
     return entries;
   }
