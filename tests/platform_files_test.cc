@@ -149,15 +149,6 @@ TEST_F(PlatformFilesTest, MappingHoldsTheBytesUntilItsLastOwnerEnds) {
   }
 }
 
-// A name that a write of `target` gives its temporary file on this platform.
-std::string TemporaryNameOf(const std::string& target) {
-#ifdef _WIN32
-  return target + ".tmp4242-7";
-#else
-  return target + ".tmpAb3xYz";
-#endif
-}
-
 TEST_F(PlatformFilesTest, SweepRemovesOnlyTheTemporaryFilesThatNoWriterHolds) {
   const std::string abandoned = TemporaryNameOf("20260101.dat");
   const std::string held = TemporaryNameOf("20260202.dat");
