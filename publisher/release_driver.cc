@@ -56,12 +56,16 @@ bool EndRecord(const ReleasePaths& paths, Operator* theOperator) {
 // for the next run: above all, an archive that the list names stays.
 void UndoRelease(const ReleasePaths& paths, const FileBackup* earlierList, const std::u16string& archive,
                  Operator* theOperator) {
-  if (earlierList != nullptr) {
-    const Status restored = RestoreBackup(paths.listFile, *earlierList);
-    if (!restored.ok()) return theOperator->ReportFailure("cannot restore", restored);
+  const Status restored = earlierList != nullptr ? RestoreBackup(paths.listFile, *earlierList) : Status::OK();
+  if (!restored.ok()) {
+    theOperator->ReportFailure("cannot restore", restored);
+    return;
   }
   const Status removed = platform::RemoveFile(archive);
-  if (!removed.ok()) return theOperator->ReportFailure("cannot remove", removed);
+  if (!removed.ok()) {
+    theOperator->ReportFailure("cannot remove", removed);
+    return;
+  }
   EndRecord(paths, theOperator);
 }
 

@@ -1,7 +1,9 @@
 // Faults injected into the writes of both programs: a file size limit that
-// stops a write midway, a folder standing where a file must be written, and
-// read-only folders. Every run must answer as usual and leave its folder in
-// the old state: no partial file, no temporary file.
+// stops a write midway, a folder standing where a file must be written,
+// read-only folders, and the programs killed at each of their steps. Every run
+// must answer as usual and leave its folder in the old state: no partial
+// file, no temporary file. A run killed halfway leaves it to the next run, or
+// to a repair, to bring the folder to the old state or the whole new one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_lock.h"
+#include "publisher/release_recovery.h"
 #include "tests/support/dropshelf_fixtures.h"
 
 namespace ranvik_test {
@@ -197,6 +201,108 @@ TEST_F(DropshelfFaultTest, GeneratorStoppedByTheFileSizeLimitLeavesNoPatch) {
   EXPECT_EQ(ListFolder(programs.Child("web/20260303")), std::vector<std::string>{});
   EXPECT_EQ(ReadFile(programs.Child("versions.ini")), ListText("20260101\r\n"));
   EXPECT_EQ(ReadFile(programs.Child("dat/20260101.dat")), ReadFile(older));
+}
+
+// ---- Killed at every step -------------------------------------------------
+
+constexpr char kStrace[] = "/usr/bin/strace";
+
+// The system calls at which a release changes the folder or starts a
+// generator, and at whose entry a kill stops it before the change.
+const char* const kSteps[] = {"flock", "write", "fsync", "rename", "link", "unlink", "mkdir", "clone"};
+
+// Runs `program` under strace, which kills it as it enters its `count`-th
+// call of `step`. Its exit status is -1 when it was killed.
+ProgramOutcome RunKilledAt(const std::string& step, int count, const std::string& program,
+                           const std::vector<std::string>& arguments, const std::string& folder) {
+  std::vector<std::string> command = {"-o", "/dev/null", "-e",
+                                      "inject=" + step + ":signal=SIGKILL:when=" + std::to_string(count), program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = MessagesOnOutput();
+  // The leak check at exit cannot run under a tracer, nor does the kill leave it anything to check.
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  environment.push_back("ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0");
+  return RunProgram(kStrace, command, folder, environment);
+}
+
+class RecordingOperator : public ranvik::Operator {
+ public:
+  int ShowMessage(const char*) override { return 1; }
+  void ReportFailure(const char* step, const ranvik::Status& failure) override {
+    reported += std::string(step) + " " + failure.message() + "\n";
+  }
+  std::string reported;
+};
+
+// Recovers the program folder as a repair tool does: in its turn, without a release.
+void Repair(const ProgramFolder& programs) {
+  const std::u16string folder = Wide(programs.path() + "/");
+  platform::FileLock lock;
+  ASSERT_TRUE(ranvik::LockReleases(folder, &lock).ok());
+  RecordingOperator repair;
+  const ranvik::Status recovered = ranvik::RecoverInterruptedRelease(folder, &repair);
+  EXPECT_TRUE(recovered.ok()) << recovered.message();
+  EXPECT_EQ(repair.reported, "");
+}
+
+using DropshelfKillTest = DropshelfTest;
+
+TEST_F(DropshelfKillTest, KilledAtEveryStepTheFolderIsLeftInTheOldOrTheNewState) {
+  const std::string patch = "web/20260202/20260101-20260202.dif";
+  // Waits until the generators are done, then takes what the folder holds.
+  const auto settled = [&](const ProgramFolder& programs) {
+    EXPECT_TRUE(WaitForFile(programs.Child(patch), kGeneratorPatience));
+    EXPECT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20260202"), kGeneratorPatience));
+    return programs.Contents();
+  };
+  ProgramFolder unstopped;
+  Published(unstopped, "20260101", january_);
+  ExpectShown(unstopped.Drop({februaryFile_}), kSuccessNotice);
+  const FolderSnapshot newState = settled(unstopped);
+
+  for (const char* step : kSteps) {
+    for (int count = 1;; ++count) {
+      SCOPED_TRACE(std::string(step) + " " + std::to_string(count));
+      ProgramFolder programs;
+      Published(programs, "20260101", january_);
+      const FolderSnapshot oldState = programs.Contents();
+      const ProgramOutcome killed = RunKilledAt(step, count, programs.Program("Dropshelf"), {februaryFile_}, "");
+      if (killed.exitStatus != -1) {
+        // The run made fewer such calls: it went to its end, and every kill point has been tried.
+        ExpectShown(killed, kSuccessNotice);
+        break;
+      }
+      Repair(programs);
+      const bool undone = programs.Contents() == oldState;
+      if (!undone) EXPECT_EQ(settled(programs), newState);
+      // The next drop of the same file finds the version released or releases it.
+      ExpectShown(programs.Drop({februaryFile_}), undone ? kSuccessNotice : kDuplicateNotice);
+      EXPECT_EQ(settled(programs), newState);
+    }
+  }
+}
+
+// A generator killed as it moves its patch into place leaves the temporary
+// file behind; the next release removes it, and the patch is made again.
+TEST_F(DropshelfKillTest, TheNextRunRemovesAKilledGeneratorsTemporaryFile) {
+  ProgramFolder programs;
+  Published(programs, "20260101", january_);
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  const std::string patchFolder = programs.Child("web/20260202");
+  ASSERT_TRUE(WaitUntilNoProcessWorksIn(patchFolder, kGeneratorPatience));
+  ASSERT_TRUE(platform::RemoveFile(Wide(patchFolder + "/20260101-20260202.dif")).ok());
+  const ProgramOutcome killed = RunKilledAt("rename", 1, programs.Program("Difforge"),
+                                            {programs.Child("dat/20260202.dat"), programs.Child("dat/20260101.dat")},
+                                            patchFolder);
+  ASSERT_EQ(killed.exitStatus, -1);
+  const std::vector<std::string> left = ListFolder(patchFolder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("20260101-20260202.dif.tmp", 0), 0u) << left[0];
+
+  const std::vector<BuildRecord> march = Release(3, 3);
+  ExpectShown(programs.Drop({WriteDatabase(drops_.Child("march.dat"), march)}), kSuccessNotice);
+  EXPECT_EQ(ListFolder(patchFolder), std::vector<std::string>{});
+  ExpectPatch(programs.Child("web/20260303/20260202-20260303.dif"), february_, march);
 }
 
 // ---- Read-only folders ----------------------------------------------------

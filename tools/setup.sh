@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, and those
 # given as arguments (sudo when not root), without their recommendations.
 set -e
-PACKAGES="cmake g++ make googletest libgtest-dev libbenchmark-dev lzma-dev clang libclang-rt-14-dev $*"
+PACKAGES="cmake g++ make googletest libgtest-dev libbenchmark-dev lzma-dev clang libclang-rt-14-dev strace $*"
 missing=""
 for package in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
