@@ -35,7 +35,8 @@ Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
 // Records, before the run's first change, what it is about to do.
 bool RecordIntent(const ReleasePaths& paths, uint32_t version, const SplitList& listed, Operator* theOperator) {
   const std::string journal = EncodeReleaseJournal(ReleaseJournal{version, LinesOf(listed)});
-  const Status recorded = platform::WriteFileAtomically(paths.journal, {platform::ByteSpan{journal.data(), journal.size()}});
+  const Status recorded =
+      platform::WriteFileAtomically(paths.journal, {platform::ByteSpan{journal.data(), journal.size()}});
   if (recorded.ok()) return true;
   theOperator->ReportFailure("cannot record", recorded);
   return false;
@@ -82,7 +83,7 @@ bool ReplaceAndPublish(const ReleasePaths& paths, const FileBackup& list, const 
     UndoRelease(paths, nullptr, archive, theOperator);
     return false;
   }
-  const Status published = PublishVersionList(paths.listFile, paths.publishedList);
+  const Status published = PublishRelease(paths);
   if (published.ok()) return true;
   theOperator->ReportFailure("cannot publish", published);
   UndoRelease(paths, &list, archive, theOperator);
@@ -154,6 +155,8 @@ ReleasePaths PathsBeside(const std::u16string& folder) {
   paths.journal = folder + u"release.journal";
   return paths;
 }
+
+Status PublishRelease(const ReleasePaths& paths) { return PublishVersionList(paths.listFile, paths.publishedList); }
 
 bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_t version,
                      const std::u16string& archive, Operator* theOperator) {

@@ -63,6 +63,10 @@ struct ReleasePaths {
 // `folder` ends with its separator.
 ReleasePaths PathsBeside(const std::u16string& folder);
 
+// Publishes what a release puts on the web once its list is in place. A run
+// and the finishing of a stopped one (release_recovery.h) both publish here.
+Status PublishRelease(const ReleasePaths& paths);
+
 // Starts one generator per listed line, in the patch folder of the newer of
 // the two versions. Goes on past a failure; true when every one started.
 bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_t version,

@@ -45,7 +45,8 @@ SplitList ListedLines(const ReleaseJournal& journal) {
 }
 
 std::string EncodeReleaseJournal(const ReleaseJournal& journal) {
-  std::string text = std::string(kHeader) + "\n" + kVersionKey + platform::Utf8FromUtf16(VersionName(journal.version)) + "\n";
+  std::string text =
+      std::string(kHeader) + "\n" + kVersionKey + platform::Utf8FromUtf16(VersionName(journal.version)) + "\n";
   for (const std::u16string& line : journal.listed) {
     assert(line.find(u'\n') == std::u16string::npos && "a list line ends at its line end, so it holds none");
     text += kListedKey + platform::Utf8FromUtf16(line) + "\n";

@@ -35,8 +35,7 @@ Status FinishOrUndo(const ReleasePaths& paths, const ReleaseJournal& journal, Op
   bool committed = false;
   RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot read", ListNames(paths, journal.version, &committed)));
   if (committed) {
-    RANVIK_RETURN_IF_ERROR(
-        Reported(theOperator, "cannot publish", PublishVersionList(paths.listFile, paths.publishedList)));
+    RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot publish", PublishRelease(paths)));
     // A generator that cannot start leaves one patch missing, not the release unfinished.
     StartGenerators(paths, ListedLines(journal), journal.version, archive, theOperator);
   } else {

@@ -125,7 +125,7 @@ Status NativeFile::Flush() {
 Status NativeFile::TryLock(bool* taken) {
   OVERLAPPED range = LockedRange();
   *taken = LockFileEx(Handle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range);
-  if (*taken || GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING) return Status::OK();
+  if (*taken || GetLastError() == ERROR_LOCK_VIOLATION) return Status::OK();
   return SystemError(name_, GetLastError());
 }
 
