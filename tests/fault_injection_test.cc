@@ -247,7 +247,11 @@ void Repair(const ProgramFolder& programs) {
 
 using DropshelfKillTest = DropshelfTest;
 
-TEST_F(DropshelfKillTest, KilledAtEveryStepTheFolderIsLeftInTheOldOrTheNewState) {
+// Each kind of step in a test of its own, so that they run side by side.
+class DropshelfKilledAtTest : public DropshelfTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DropshelfKilledAtTest, EveryCallLeavesTheFolderInTheOldOrTheNewState) {
+  const std::string step = GetParam();
   const std::string patch = "web/20260202/20260101-20260202.dif";
   // Waits until the generators are done, then takes what the folder holds.
   const auto settled = [&](const ProgramFolder& programs) {
@@ -260,27 +264,29 @@ TEST_F(DropshelfKillTest, KilledAtEveryStepTheFolderIsLeftInTheOldOrTheNewState)
   ExpectShown(unstopped.Drop({februaryFile_}), kSuccessNotice);
   const FolderSnapshot newState = settled(unstopped);
 
-  for (const char* step : kSteps) {
-    for (int count = 1;; ++count) {
-      SCOPED_TRACE(std::string(step) + " " + std::to_string(count));
-      ProgramFolder programs;
-      Published(programs, "20260101", january_);
-      const FolderSnapshot oldState = programs.Contents();
-      const ProgramOutcome killed = RunKilledAt(step, count, programs.Program("Dropshelf"), {februaryFile_}, "");
-      if (killed.exitStatus != -1) {
-        // The run made fewer such calls: it went to its end, and every kill point has been tried.
-        ExpectShown(killed, kSuccessNotice);
-        break;
-      }
-      Repair(programs);
-      const bool undone = programs.Contents() == oldState;
-      if (!undone) EXPECT_EQ(settled(programs), newState);
-      // The next drop of the same file finds the version released or releases it.
-      ExpectShown(programs.Drop({februaryFile_}), undone ? kSuccessNotice : kDuplicateNotice);
-      EXPECT_EQ(settled(programs), newState);
+  for (int count = 1;; ++count) {
+    SCOPED_TRACE(step + " " + std::to_string(count));
+    ProgramFolder programs;
+    Published(programs, "20260101", january_);
+    const FolderSnapshot oldState = programs.Contents();
+    const ProgramOutcome killed = RunKilledAt(step, count, programs.Program("Dropshelf"), {februaryFile_}, "");
+    if (killed.exitStatus != -1) {
+      // The run made fewer such calls: it went to its end, and every kill point has been tried.
+      ExpectShown(killed, kSuccessNotice);
+      EXPECT_GT(count, 1) << "no call of " << step << " to kill at";
+      break;
     }
+    Repair(programs);
+    const bool undone = programs.Contents() == oldState;
+    if (!undone) EXPECT_EQ(settled(programs), newState);
+    // The next drop of the same file finds the version released or releases it.
+    ExpectShown(programs.Drop({februaryFile_}), undone ? kSuccessNotice : kDuplicateNotice);
+    EXPECT_EQ(settled(programs), newState);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, DropshelfKilledAtTest, ::testing::ValuesIn(kSteps),
+                         [](const ::testing::TestParamInfo<const char*>& step) { return std::string(step.param); });
 
 // A generator killed as it moves its patch into place leaves the temporary
 // file behind; the next release removes it, and the patch is made again.
