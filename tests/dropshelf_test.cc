@@ -357,7 +357,7 @@ TEST_F(DropshelfTest, AJournalThatThisProgramDidNotWriteStopsTheRun) {
   const ProgramOutcome outcome = programs.Drop({februaryFile_});
   ExpectShown(outcome, kFailureNotice);
   EXPECT_EQ(outcome.standardError, "Dropshelf: cannot recover " + programs.Child("release.journal") +
-                                       ": not a release journal as this program writes it\n");
+                                       ": not a release journal as this program writes it" + kErrorLineEnd);
   EXPECT_EQ(programs.Contents(), before);
 }
 
@@ -371,7 +371,7 @@ TEST_F(DropshelfTest, ARunThatCannotTakeItsTurnShowsTheFailure) {
   const ProgramOutcome outcome = programs.Drop({februaryFile_});
   ExpectShown(outcome, kFailureNotice);
   EXPECT_EQ(outcome.standardError, "Dropshelf: cannot lock " + programs.Child("release.lock") +
-                                       ": still locked by another process after 30 seconds\n");
+                                       ": still locked by another process after 30 seconds" + kErrorLineEnd);
   EXPECT_EQ(programs.Contents(), before);
 }
 

@@ -99,8 +99,10 @@ TEST_F(PlatformFilesTest, ExistsAndListFolderSeeEveryKindOfEntry) {
   bool exists = true;
   ASSERT_TRUE(platform::Exists(At("none"), &exists).ok());
   EXPECT_FALSE(exists);
-  // Under a file there is nothing to look for: the system cannot tell.
+#ifndef _WIN32
+  // Under a file there is nothing to look for: a POSIX system cannot tell (Windows finds no path).
   ExpectFailureOf(platform::Exists(At("file/inside"), &exists), folder_.Child("file/inside"), "exists below a file");
+#endif
 
   std::vector<platform::FolderEntry> entries;
   ASSERT_TRUE(platform::ListFolder(Wide(folder_.path()), &entries).ok());

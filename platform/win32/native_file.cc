@@ -188,7 +188,9 @@ Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entrie
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A file in the folder's place is no folder either.
-    return SystemError(folder, error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error);
+    const DWORD attributes = GetFileAttributesW(Native(folder));
+    const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return SystemError(folder, isFile ? ERROR_PATH_NOT_FOUND : error);
   }
   do {
     const std::u16string name = reinterpret_cast<const char16_t*>(found.cFileName);

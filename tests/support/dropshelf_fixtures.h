@@ -29,6 +29,13 @@ inline const char kDuplicateNotice[] = "提示：已经生成过该版本的补�
 inline const char kSuccessNotice[] = "提示：恭喜你，补丁已经生成。\n";
 inline const char kFailureNotice[] = "提示：补丁发布失败，请检查程序文件夹。\n";
 
+// How Dropshelf ends a line on standard error, a text stream on Windows.
+#ifdef _WIN32
+inline const char kErrorLineEnd[] = "\r\n";
+#else
+inline const char kErrorLineEnd[] = "\n";
+#endif
+
 constexpr double kGeneratorPatience = 120;  // seconds that one Difforge run may take
 
 inline std::string ListText(const std::string& lines) { return "[versions]\r\n" + lines; }
