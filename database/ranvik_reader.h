@@ -36,6 +36,9 @@ class RanvikReader final : public LocateBase {
 
   bool IsValid() const { return valid_; }
   const DatabaseInfo& GetInfo() const { return info_; }
+  // The whole file as the reader holds it, so that a copy of it is the very
+  // file that was checked (empty for an invalid reader).
+  platform::ByteSpan FileBytes() const { return platform::ByteSpan{view_, viewSize_}; }
 
   const LocateResult* GetRecord(uint32_t recordNumber) override;
   const LocateResult* Locate(const char* dottedText) override;

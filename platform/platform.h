@@ -115,12 +115,12 @@ ranvik::Status AppendToFile(const std::u16string& path, const std::string& bytes
 // On failure nothing is left behind and any earlier file stays as it was.
 ranvik::Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts);
 
+// As WriteFileAtomically, but only if nothing of that name exists: a failed
+// or interrupted write leaves no file under `path`.
+ranvik::Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan>& parts);
+
 // Copies a whole file over `to`, replacing an existing one atomically.
 ranvik::Status CopyFileReplacing(const std::u16string& from, const std::u16string& to);
-
-// Copies a whole file to `to` only if nothing of that name exists. A failed or
-// interrupted copy leaves no file under `to`.
-ranvik::Status CopyFileNoReplace(const std::u16string& from, const std::u16string& to);
 
 // Removes a file; ok when it is gone afterwards (also when it never existed).
 ranvik::Status RemoveFile(const std::u16string& path);
@@ -135,6 +135,29 @@ bool NameExists(const std::u16string& path);
 // The folder for temporary files: TMPDIR or /tmp on POSIX, the user's
 // temporary folder on Windows. No separator at the end.
 std::u16string TemporaryFolder();
+
+// Sets *exists to whether anything (a file, a folder, a link, even one that
+// leads nowhere) has the name `path`. Fails when the system cannot tell, as
+// when a folder on the way is a file or cannot be searched.
+ranvik::Status Exists(const std::u16string& path, bool* exists);
+
+// One entry of a folder: its name, and whether it is a folder itself (a
+// link to a folder is not).
+struct FolderEntry {
+  std::u16string name;
+  bool isFolder;
+};
+
+// The entries of a folder in no particular order, without "." and "..".
+// NotFound when no folder has the name, also when a file has it.
+ranvik::Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries);
+
+// Removes the temporary files that writes of this layer left behind in
+// `folder` when they were stopped before the end (a process killed, a power
+// cut): those of targets whose file name ends with `targetEnding` that no
+// writer, in any process, still holds. A write still at work keeps its file.
+// Ok when there is no such folder (ListFolder's NotFound).
+ranvik::Status RemoveAbandonedTemporaryFiles(const std::u16string& folder, const std::u16string& targetEnding);
 
 // ---- Other programs -------------------------------------------------------
 

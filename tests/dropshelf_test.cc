@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -492,6 +493,172 @@ TEST_F(DropshelfTest, GoesOnWithTheOtherVersionsWhenAPatchFolderCannotBeMade) {
       << outcome.standardError;
   EXPECT_EQ(ReadFile(programs.Child("versions.ini")), ListText("20260202\r\n"));
   ExpectPatch(programs.Child("web/20260303/20260202-20260303.dif"), february_, march);
+}
+
+// The patches under web/ by the pair of versions they join, once `count` of
+// them are there; fewer when the generators have not made them in time.
+std::map<std::pair<std::string, std::string>, std::string> WaitForPatches(const ProgramFolder& programs,
+                                                                         size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kGeneratorPatience);
+  std::map<std::pair<std::string, std::string>, std::string> patches;
+  for (;;) {
+    patches.clear();
+    for (const std::string& folder : ListFolder(programs.Child("web"))) {
+      if (!IsFolder(programs.Child("web/" + folder))) continue;
+      for (const std::string& name : ListFolder(programs.Child("web/" + folder))) {
+        const size_t dash = name.find('-');
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dif") != 0 || dash == std::string::npos) continue;
+        patches[{name.substr(0, dash), name.substr(dash + 1, name.size() - 4 - dash - 1)}] =
+            programs.Child("web/" + folder + "/" + name);
+      }
+    }
+    if (patches.size() >= count || std::chrono::steady_clock::now() > deadline) return patches;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Runs that would each read the same list take turns instead: each one's
+// patch joins it to the run before it, so that the patches of ten runs form
+// one chain, in the order of their turns, that ends with the listed version.
+TEST_F(DropshelfTest, TenDropsAtOnceTakeTurnsAndChainTheirPatches) {
+  ProgramFolder programs;
+  std::map<std::string, std::vector<BuildRecord>> releases;
+  std::vector<std::string> versions;
+  std::vector<std::string> files;
+  for (int day = 1; day <= 10; ++day) {
+    versions.push_back(std::to_string(20260300 + day));
+    releases[versions.back()] = Release(3, day);
+    files.push_back(WriteDatabase(drops_.Child(versions.back() + ".dat"), releases[versions.back()]));
+  }
+  std::vector<ProgramOutcome> outcomes(files.size());
+  std::vector<std::thread> runs;
+  for (size_t k = 0; k < files.size(); ++k) runs.emplace_back([&, k] { outcomes[k] = programs.Drop({files[k]}); });
+  for (std::thread& run : runs) run.join();
+  for (size_t k = 0; k < files.size(); ++k) {
+    ExpectShown(outcomes[k], kSuccessNotice);
+    EXPECT_EQ(outcomes[k].standardError, "") << versions[k];
+    EXPECT_EQ(ReadFile(programs.Child("dat/" + versions[k] + ".dat")), ReadFile(files[k]));
+  }
+
+  const auto patches = WaitForPatches(programs, files.size() - 1);
+  ASSERT_EQ(patches.size(), files.size() - 1);
+  std::map<std::string, std::set<std::string>> neighbours;
+  for (const auto& patch : patches) {
+    neighbours[patch.first.first].insert(patch.first.second);
+    neighbours[patch.first.second].insert(patch.first.first);
+    ExpectPatch(patch.second, releases[patch.first.first], releases[patch.first.second]);
+  }
+  // A chain: walked from the last run's version, it meets every version once.
+  const std::string list = ReadFile(programs.Child("versions.ini"));
+  const std::string last = list.substr(std::string("[versions]\r\n").size(), 8);
+  ASSERT_EQ(list, ListText(last + "\r\n"));
+  ASSERT_EQ(neighbours[last].size(), 1u);
+  std::set<std::string> walked = {last};
+  for (std::string at = last, from; walked.size() < versions.size();) {
+    std::string next;
+    for (const std::string& neighbour : neighbours[at]) {
+      if (neighbour != from) next = neighbour;
+    }
+    ASSERT_FALSE(next.empty()) << "the chain breaks at " << at;
+    ASSERT_TRUE(walked.insert(next).second) << "the chain meets " << next << " twice";
+    from = at;
+    at = next;
+  }
+}
+
+// The journal that a run stopped halfway leaves: it was releasing `version`
+// onto a list of the lines `listed`.
+std::string Journal(const std::string& version, const std::vector<std::string>& listed) {
+  std::string text = "ranvik release journal\nversion " + version + "\n";
+  for (const std::string& line : listed) text += "listed " + line + "\n";
+  return text;
+}
+
+// What a stopped run's writes left behind: a temporary file of everything
+// that a release writes.
+void LeaveTemporaryFiles(const ProgramFolder& programs) {
+  for (const std::string& path :
+       {"dat/" + TemporaryNameOf("20260202.dat"), TemporaryNameOf("versions.ini"), TemporaryNameOf("release.journal"),
+        "web/" + TemporaryNameOf("versions.txt"), "web/20260202/" + TemporaryNameOf("20260101-20260202.dif")}) {
+    WriteFile(programs.Child(path), "left by a write that was stopped");
+  }
+}
+
+// The next run finishes or undoes what a run stopped halfway left, and
+// removes the temporary files that no writer holds, before its own release.
+TEST_F(DropshelfTest, NextRunFinishesOrUndoesAStoppedRelease) {
+  const struct {
+    const char* name;
+    std::function<void(const ProgramFolder&)> stoppedRun;  // beyond January's published release
+    const char* message;  // of the drop of February after it
+  } cases[] = {
+      {"stopped before its list was replaced: undone, then released anew",
+       [&](const ProgramFolder& programs) { WriteDatabase(programs.Child("dat/20260202.dat"), january_); },
+       kSuccessNotice},
+      {"stopped after its list was replaced: finished, so the version is done",
+       [&](const ProgramFolder& programs) {
+         WriteDatabase(programs.Child("dat/20260202.dat"), february_);
+         WriteFile(programs.Child("versions.ini"), ListText("20260202\r\n"));
+       },
+       kDuplicateNotice},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder programs;
+    programs.Released("20260101", january_);
+    programs.CreateFolder("web");
+    programs.CreateFolder("web/20260202");
+    WriteFile(programs.Child("web/versions.txt"), ListText("20260101\r\n"));
+    c.stoppedRun(programs);
+    WriteFile(programs.Child("release.journal"), Journal("20260202", {"20260101"}));
+    LeaveTemporaryFiles(programs);
+    // A generator at work holds its temporary file, which must stay.
+    const std::string working = programs.Child("web/20260202/" + TemporaryNameOf("20260303-20260202.dif"));
+    platform::FileLock writer;
+    ASSERT_TRUE(platform::FileLock::Acquire(Wide(working), 0, &writer).ok());
+
+    const ProgramOutcome outcome = programs.Drop({februaryFile_});
+    ExpectShown(outcome, c.message);
+    EXPECT_EQ(outcome.standardError, "");
+    EXPECT_EQ(ReadFile(programs.Child("dat/20260202.dat")), ReadFile(februaryFile_));
+    EXPECT_EQ(ReadFile(programs.Child("versions.ini")), ListText("20260202\r\n"));
+    EXPECT_EQ(ReadFile(programs.Child("web/versions.txt")), ListText("20260202\r\n"));
+    ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+    EXPECT_EQ(ListFolder(programs.path()),
+              (std::vector<std::string>{ProgramFileName("Difforge"), ProgramFileName("Dropshelf"), "dat",
+                                        "dropshelf.log", "generator-slots", "release.lock", "versions.ini", "web"}));
+    EXPECT_EQ(ListFolder(programs.Child("dat")), (std::vector<std::string>{"20260101.dat", "20260202.dat"}));
+    EXPECT_EQ(ListFolder(programs.Child("web")),
+              (std::vector<std::string>{"20260202", "full", "manifest.txt", "versions.txt"}));
+    EXPECT_EQ(ListFolder(programs.Child("web/20260202")),
+              (std::vector<std::string>{"20260101-20260202.dif", TemporaryNameOf("20260303-20260202.dif")}));
+  }
+}
+
+TEST_F(DropshelfTest, AJournalThatThisProgramDidNotWriteStopsTheRun) {
+  ProgramFolder programs(false);
+  programs.Released("20260101", january_);
+  WriteFile(programs.Child("release.journal"), Journal("20260202x", {"20260101"}));
+  const FolderSnapshot before = programs.Contents();
+  const ProgramOutcome outcome = programs.Drop({februaryFile_});
+  ExpectShown(outcome, kFailureNotice);
+  EXPECT_EQ(outcome.standardError, "Dropshelf: cannot recover " + programs.Child("release.journal") +
+                                       ": not a release journal as this program writes it" + kErrorLineEnd);
+  EXPECT_EQ(programs.Contents(), before);
+}
+
+// A run waits for the one before it, but not for ever.
+TEST_F(DropshelfTest, ARunThatCannotTakeItsTurnShowsTheFailure) {
+  ProgramFolder programs(false);
+  programs.Released("20260101", january_);
+  const FolderSnapshot before = programs.Contents();
+  platform::FileLock earlierRun;
+  ASSERT_TRUE(platform::FileLock::Acquire(Wide(programs.Child("release.lock")), 0, &earlierRun).ok());
+  const ProgramOutcome outcome = programs.Drop({februaryFile_});
+  ExpectShown(outcome, kFailureNotice);
+  EXPECT_EQ(outcome.standardError, "Dropshelf: cannot lock " + programs.Child("release.lock") +
+                                       ": still locked by another process after 30 seconds" + kErrorLineEnd);
+  EXPECT_EQ(programs.Contents(), before);
 }
 
 }  // namespace

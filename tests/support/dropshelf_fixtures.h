@@ -8,8 +8,10 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/apply_patch.h"
@@ -28,6 +30,13 @@ inline const char kDropPrompt[] = "提示：请把Ranvik数据库文件拖动到
 inline const char kDuplicateNotice[] = "提示：已经生成过该版本的补丁了。\n";
 inline const char kSuccessNotice[] = "提示：恭喜你，补丁已经生成。\n";
 inline const char kFailureNotice[] = "提示：补丁发布失败，请检查程序文件夹。\n";
+
+// How Dropshelf ends a line on standard error, a text stream on Windows.
+#ifdef _WIN32
+inline const char kErrorLineEnd[] = "\r\n";
+#else
+inline const char kErrorLineEnd[] = "\n";
+#endif
 
 constexpr double kGeneratorPatience = 120;  // seconds that one Difforge run may take
 
@@ -89,15 +98,21 @@ class ProgramFolder {
     return texts;
   }
 
-  // What the folder holds, without the dat and web folders themselves (a run
-  // makes them and leaves them) but with everything in them, and without the
-  // log, which every run appends to.
+  // What the folder holds, without the dat and web folders themselves and the
+  // empty lock file of the runs (a run makes them and leaves them) but with
+  // everything in the folders, and without the log, which every run appends
+  // to, and the generators' turn files.
   FolderSnapshot Contents() const {
     FolderSnapshot entries = Snapshot(path());
     entries.erase("dropshelf.log");
-    for (const char* made : {"dat", "web"}) {
-      const auto entry = entries.find(made);
-      if (entry != entries.end() && entry->second == "folder") entries.erase(entry);
+    // The generators' turn files: as many as generators ran at once.
+    for (auto entry = entries.begin(); entry != entries.end();) {
+      entry = entry->first.rfind("generator-slots", 0) == 0 ? entries.erase(entry) : std::next(entry);
+    }
+    for (const auto& made : {std::make_pair("dat", "folder"), std::make_pair("web", "folder"),
+                             std::make_pair("release.lock", "file ")}) {
+      const auto entry = entries.find(made.first);
+      if (entry != entries.end() && entry->second == made.second) entries.erase(entry);
     }
     return entries;
   }
