@@ -98,6 +98,16 @@ Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpa
   return file.Commit(true);
 }
 
+ScratchFile::~ScratchFile() {
+  if (!path_.empty()) RemoveFile(path_);
+}
+
+Status ScratchFile::Create() {
+  assert(path_.empty() && "a scratch file is created once");
+  NativeFile file;  // closed at once: the writer opens it by name
+  return NativeFile::CreateBeside(target_, &file, &path_);
+}
+
 Status CopyFileReplacing(const std::u16string& from, const std::u16string& to) { return CopyWhole(from, to, true); }
 
 // Without replacing, the move fails when `to` exists, so the name only ever
