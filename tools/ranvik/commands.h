@@ -21,6 +21,8 @@ extern const Command kPatchPayloadCommand;
 extern const Command kPatchApplyCommand;  // patch_apply_commands.cc
 extern const Command kPatchVerifyCommand;
 
+extern const Command kUpdateCommand;  // update_command.cc
+
 }  // namespace ranvik_cli
 
 #endif  // RANVIK_TOOLS_RANVIK_COMMANDS_H_
