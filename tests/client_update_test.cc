@@ -257,8 +257,10 @@ TEST_F(ClientUpdateTest, ARefusedConnectionLeavesTheDatabaseAsItWas) {
   Client client(*publication_, 1);
   Updater updater;
   EXPECT_EQ(ranvik_update(updater.handle, client.db().c_str(), refusing.BaseUrl().c_str()), RANVIK_ERROR_NETWORK);
-  EXPECT_EQ(std::string(ranvik_updater_message(updater.handle)),
-            refusing.BaseUrl() + "/versions.txt: connection refused");
+  // WinHTTP cannot tell a refused connection from an unreachable host.
+  const std::string message = ranvik_updater_message(updater.handle);
+  EXPECT_EQ(message.rfind(refusing.BaseUrl() + "/versions.txt: connection refused", 0), 0u) << message;
+  EXPECT_EQ(message.find('\n'), std::string::npos) << message;
   EXPECT_TRUE(ReadFile(client.db()) == client.before());
   EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
 }
@@ -309,7 +311,8 @@ TEST_F(ClientUpdateTest, RanvikUpdateReportsTheRouteAndExitsByTheOutcome) {
   outcome = RunProgram(ranvik_PATH, {"update", client.db(), refusing.BaseUrl(), "--retries", "0"});
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.standardOutput, "");
-  EXPECT_EQ(outcome.standardError, "ranvik: " + refusing.BaseUrl() + "/versions.txt: connection refused\n");
+  EXPECT_EQ(outcome.standardError.rfind("ranvik: " + refusing.BaseUrl() + "/versions.txt: connection refused", 0), 0u)
+      << outcome.standardError;
 
   for (const std::vector<std::string>& wrong :
        {std::vector<std::string>{"update", client.db()}, {"update", client.db(), nginx.BaseUrl(), "--retries", "11"},
