@@ -155,6 +155,23 @@ TEST_F(ClientUpdateTest, EveryEarlierReleaseAndNoDatabaseReachTheNewestOverNginx
   }
 }
 
+// No patch leads from the newest version to itself, so a file that has the
+// newest version but other bytes is replaced by the full copy.
+TEST_F(ClientUpdateTest, ADatabaseOfTheNewestVersionWithOtherBytesTakesTheFullCopy) {
+  TempFolder work;
+  NginxServer nginx(publication_->Web(), work.path());
+  Client client(*publication_, 3);
+  std::string bytes = client.before();
+  bytes[9] = static_cast<char>(bytes[9] ^ 1);  // the first record's end IP
+  WriteFile(client.db(), bytes);
+  Updater updater;
+  ASSERT_EQ(ranvik_update(updater.handle, client.db().c_str(), nginx.BaseUrl().c_str()), RANVIK_OK)
+      << ranvik_updater_message(updater.handle);
+  EXPECT_EQ(updater.Report().route, RANVIK_ROUTE_FULL);
+  EXPECT_EQ(updater.Report().old_version, 20260404u);
+  EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+}
+
 // A copy of the web folder that a fault case may change.
 void CopyFolder(const std::string& from, const std::string& to) {
   std::filesystem::copy(std::filesystem::u8path(from), std::filesystem::u8path(to),
