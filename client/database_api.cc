@@ -1,14 +1,11 @@
 // The lookup functions of the C interface, over the database reader.
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "client/c_interface.h"
+#include "client/local_database.h"
 #include "database/parse_ipv4.h"
 #include "database/ranvik_reader.h"
-#include "platform/utf.h"
 
 struct ranvik_db {
   std::unique_ptr<ranvik::RanvikReader> reader;  // null when no database is open
@@ -18,37 +15,8 @@ struct ranvik_db {
 namespace ranvik {
 namespace {
 
-constexpr uint64_t kLargestFile = UINT32_MAX;  // offsets are 32-bit
-
-// Why the reader refused `path`: it is missing, unreadable, too large, or no database.
-ClientError OpenFailure(const std::string& path) {
-  const std::filesystem::path native = std::filesystem::u8path(path);
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(native, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
-    return Fail(RANVIK_ERROR_NOT_FOUND, Status::NotFound(path, "no such file"));
-  }
-  if (error || status.type() != std::filesystem::file_type::regular || !std::ifstream(native, std::ios::binary)) {
-    return Fail(RANVIK_ERROR_IO, Status::IOError(path, "cannot be read"));
-  }
-  return Fail(RANVIK_ERROR_NOT_A_DATABASE, Status::Corruption(path, "not a database: its index does not fit its size"));
-}
-
 ClientError Open(ranvik_db* db, const char* path) {
-  db->reader.reset();
-  if (path == nullptr || *path == '\0') {
-    return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database path"));
-  }
-  std::error_code error;
-  const uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
-  if (!error && size > kLargestFile) {
-    return Fail(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "a database must be smaller than 4 GiB"));
-  }
-  const std::u16string wide = platform::Utf16FromUtf8(path);
-  auto reader = std::make_unique<RanvikReader>(wide.c_str());
-  if (!reader->IsValid()) return OpenFailure(path);
-  db->reader = std::move(reader);
-  return ClientError::Ok();
+  return OpenDatabaseFile(path == nullptr ? std::string() : std::string(path), &db->reader);
 }
 
 // Whether a lookup can be made: a database open and a record to fill.

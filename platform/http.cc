@@ -100,6 +100,7 @@ Status HttpClient::Head(const std::string& url, HttpReply* reply) {
 
 Status HttpClient::Get(const std::string& url, uint64_t byteLimit, HttpSink* sink, HttpReply* reply) {
   std::chrono::milliseconds pause(settings_.retryPauseMs);
+  uint64_t allBodyBytes = 0;
   for (uint32_t attempt = 0;; ++attempt) {
     *reply = HttpReply();
     HttpAttempt outcome;
@@ -111,6 +112,8 @@ Status HttpClient::Get(const std::string& url, uint64_t byteLimit, HttpSink* sin
       HttpBody body(url, byteLimit, sink, settings_);
       outcome = transport_->Perform(url, &body, reply);
       reply->bodyBytes = body.received();
+      allBodyBytes += body.received();
+      reply->allBodyBytes = allBodyBytes;
       // An empty body brings no byte through which the transport would start it.
       if (outcome.status.ok() && reply->status == 200 && !body.started()) {
         outcome.status = body.Start(reply->contentLength);

@@ -49,6 +49,7 @@ struct HttpReply {
   int32_t status = 0;          // final status after redirects; 0 when none came
   int64_t contentLength = -1;  // the announced body length; -1 when none
   uint64_t bodyBytes = 0;      // body bytes delivered by the last attempt (GET)
+  uint64_t allBodyBytes = 0;   // body bytes delivered by every attempt together (GET)
 };
 
 // Receives the body of a GET. Restart comes before every attempt, so that a

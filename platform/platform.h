@@ -118,6 +118,25 @@ ranvik::Status WriteFileAtomically(const std::u16string& path, const std::vector
 // As WriteFileAtomically, but only if nothing of that name exists: a failed
 // or interrupted write leaves no file under `path`.
 ranvik::Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan>& parts);
+// A new, empty file beside `target` under a name of its own (the target's
+// name, ".tmp" and some characters), removed again when the object is
+// destroyed: where a download waits until it has been checked. Whoever
+// writes to it must have closed it by then.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::u16string& target) : target_(target) {}
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  ranvik::Status Create();
+  // Its name once Create succeeded.
+  const std::u16string& path() const { return path_; }
+
+ private:
+  const std::u16string target_;
+  std::u16string path_;
+};
 
 // Copies a whole file over `to`, replacing an existing one atomically.
 ranvik::Status CopyFileReplacing(const std::u16string& from, const std::u16string& to);

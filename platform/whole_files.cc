@@ -109,6 +109,16 @@ Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan
   return WriteWhole(path, parts, false);
 }
 
+ScratchFile::~ScratchFile() {
+  if (!path_.empty()) RemoveFile(path_);
+}
+
+Status ScratchFile::Create() {
+  assert(path_.empty() && "a scratch file is created once");
+  NativeFile file;  // closed at once: the writer opens it by name
+  return NativeFile::CreateBeside(target_, &file, &path_);
+}
+
 Status CopyFileReplacing(const std::u16string& from, const std::u16string& to) {
   NativeFile source;
   RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(from, &source));

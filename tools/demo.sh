@@ -6,7 +6,7 @@
 # (tools/example_release.sh).
 set -e
 cd "$(dirname "$0")/.."
-tools/setup.sh build
+tools/setup.sh build nginx-light
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DRANVIK_BUILD_TESTS=OFF -DRANVIK_BUILD_BENCH=OFF >/dev/null
 cmake --build build-release -j "$(nproc)"
 

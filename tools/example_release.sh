@@ -4,7 +4,9 @@
 # builds two example releases from examples/ with the ranvik tool RANVIK into
 # WORK/releases, drops the first and then the second onto the Dropshelf in
 # PROGRAM_FOLDER (Difforge beside it), waits for the patch, shows what was
-# published, and plays the client that applies it.
+# published, plays the client that applies it, and serves web/ with nginx on
+# 127.0.0.1 for clients that take the first release to the newest with
+# ranvik update.
 set -e
 if [ $# -ne 3 ]; then
   echo "usage: tools/example_release.sh RANVIK PROGRAM_FOLDER WORK" >&2
@@ -79,3 +81,68 @@ else
   exit 1
 fi
 "$RANVIK" patch verify "$RELEASES/2026-11.dat" "$RELEASES/2026-12.dat" "$PATCH"
+
+step "The client over HTTP: nginx serves web/ on 127.0.0.1, ranvik update takes the first release to the newest"
+NGINX_WORK="$WORK/nginx"
+mkdir -p "$NGINX_WORK"
+NGINX=""
+stop_nginx() { [ -n "$NGINX" ] && kill "$NGINX" 2>/dev/null && wait "$NGINX" 2>/dev/null; NGINX=""; }
+trap stop_nginx EXIT
+# A port that nothing holds: nginx ends at once when its port is taken, so
+# another one is tried then.
+port=$((20000 + $$ % 20000))
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+  port=$((port + attempt))
+  cat > "$NGINX_WORK/nginx.conf" <<CONF
+daemon off;
+master_process off;
+pid "$NGINX_WORK/nginx.pid";
+error_log "$NGINX_WORK/error.log";
+events { worker_connections 64; }
+http {
+  access_log "$NGINX_WORK/access.log";
+  client_body_temp_path "$NGINX_WORK/client_body";
+  proxy_temp_path "$NGINX_WORK/proxy";
+  fastcgi_temp_path "$NGINX_WORK/fastcgi";
+  uwsgi_temp_path "$NGINX_WORK/uwsgi";
+  scgi_temp_path "$NGINX_WORK/scgi";
+  types { text/plain txt; }
+  default_type application/octet-stream;
+  server {
+    listen 127.0.0.1:$port;
+    root "$PROGRAM/web";
+  }
+}
+CONF
+  rm -f "$NGINX_WORK/nginx.pid"
+  /usr/sbin/nginx -p "$NGINX_WORK" -c "$NGINX_WORK/nginx.conf" -e "$NGINX_WORK/error.log" &
+  NGINX=$!
+  waited=0
+  while [ ! -s "$NGINX_WORK/nginx.pid" ] && kill -0 "$NGINX" 2>/dev/null && [ "$waited" -lt 50 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  [ -s "$NGINX_WORK/nginx.pid" ] && break
+  stop_nginx
+done
+if [ -z "$NGINX" ]; then
+  echo "example release: nginx did not start:" >&2
+  cat "$NGINX_WORK/error.log" >&2
+  exit 1
+fi
+BASE_URL="http://127.0.0.1:$port"
+cp "$RELEASES/2026-11.dat" "$WORK/updated.dat"
+echo "\$ ranvik update updated.dat $BASE_URL"
+"$RANVIK" update "$WORK/updated.dat" "$BASE_URL"
+echo "\$ ranvik update updated.dat $BASE_URL   # once more: nothing to do"
+"$RANVIK" update "$WORK/updated.dat" "$BASE_URL"
+rm -f "$WORK/new-client.dat"
+echo "\$ ranvik update new-client.dat $BASE_URL   # a client without a database"
+"$RANVIK" update "$WORK/new-client.dat" "$BASE_URL"
+stop_nginx
+if cmp -s "$WORK/updated.dat" "$RELEASES/2026-12.dat" && cmp -s "$WORK/new-client.dat" "$RELEASES/2026-12.dat"; then
+  echo "Both clients hold the second release, byte for byte."
+else
+  echo "example release: an updated database differs from the second release" >&2
+  exit 1
+fi

@@ -6,7 +6,7 @@ _ranvik() {
   local words
   COMPREPLY=()
   if [ "$COMP_CWORD" -eq 1 ]; then
-    words="build info lookup dump diff patch web --help --version"
+    words="build info lookup dump diff patch update web --help --version"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
@@ -17,6 +17,8 @@ _ranvik() {
     return 0  # a date, YYYY-MM-DD
   elif [ "${COMP_WORDS[1]}" = build ] && [[ $current == -* ]]; then
     words="--date --date-form --help"
+  elif [ "${COMP_WORDS[1]}" = update ] && [[ $current == -* ]]; then
+    words="--timeout --retries --json --help"
   elif [[ $current == -* ]]; then
     words="--help"
   else

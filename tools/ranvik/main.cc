@@ -20,6 +20,7 @@ namespace {
 const Command* const kCommands[] = {
     &kBuildCommand,     &kInfoCommand,      &kLookupCommand,      &kDumpCommand,       &kDiffCommand,
     &kPatchInfoCommand, &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
+    &kUpdateCommand,
     &kWebCheckCommand,
 };
 
