@@ -1,7 +1,8 @@
 // The few native file calls that the whole-file operations (whole_files.cc)
 // are built from, one implementation per platform: open to read, create a new
-// file beside another, read, write, flush and close, move into place. Every
-// failure names the file that it is about. Internal to the platform layer.
+// file beside another, open a device to write, read, write, flush and close,
+// find where a write must go, move into place. Every failure names the file
+// that it is about. Internal to the platform layer.
 #ifndef RANVIK_PLATFORM_NATIVE_FILE_H_
 #define RANVIK_PLATFORM_NATIVE_FILE_H_
 
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "platform/status.h"
+#include "platform/utf.h"
 
 namespace platform {
 
@@ -32,8 +34,10 @@ class NativeFile {
   NativeFile(const NativeFile&) = delete;
   NativeFile& operator=(const NativeFile&) = delete;
 
-  // Opens an existing file to read. Others may read it too, and may replace
-  // it by moving another file over its name. NotFound when there is none.
+  // Opens an existing plain file to read. Others may read it too, and may
+  // replace it by moving another file over its name. NotFound when there is
+  // none; a folder, a device or a pipe is refused (NotPlainFile) without
+  // waiting for a writer at its other end.
   static ranvik::Status OpenToRead(const std::u16string& path, NativeFile* file);
 
   // Creates a new, empty file beside `path` under a name that nothing else
@@ -42,12 +46,19 @@ class NativeFile {
   // is made to become.
   static ranvik::Status CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath);
 
+  // Opens an existing device (a terminal, the null device, a pipe) to write,
+  // never creating a file, and without waiting for a reader of a pipe: a pipe
+  // that nobody reads is a failure.
+  static ranvik::Status OpenDeviceToWrite(const std::u16string& path, NativeFile* file);
+
+  // The number of bytes in the file now.
+  ranvik::Status Size(uint64_t* size);
   // Reads up to `room` bytes; *got is 0 at the end of the file.
   ranvik::Status Read(char* buffer, size_t room, size_t* got);
   // Writes all `size` bytes.
   ranvik::Status Write(const void* data, size_t size);
-  // Puts the written bytes on the disk and closes the file, which is closed
-  // afterwards whatever the outcome.
+  // Puts the written bytes on the disk (a device has nothing to put there) and
+  // closes the file, which is closed afterwards whatever the outcome.
   ranvik::Status FlushAndClose();
 
  private:
@@ -59,6 +70,33 @@ class NativeFile {
   intptr_t handle_ = kClosed;  // a descriptor or a HANDLE
   std::u16string name_;        // the path that failures name
 };
+
+// The refusals of a file to read, the same on every platform: no plain file
+// where only one will do, an empty one where bytes are needed, and one larger
+// than what its reader allows.
+inline ranvik::Status NotPlainFile(const std::u16string& path) {
+  return ranvik::Status::InvalidArgument(Utf8FromUtf16(path), "not a plain file (a folder, a device or a pipe)");
+}
+inline ranvik::Status EmptyFile(const std::u16string& path) {
+  return ranvik::Status::InvalidArgument(Utf8FromUtf16(path), "the file is empty");
+}
+inline ranvik::Status FileTooLarge(const std::u16string& path, uint64_t sizeLimit) {
+  return ranvik::Status::TooLarge(Utf8FromUtf16(path),
+                                  "larger than the " + std::to_string(sizeLimit) + " bytes it may hold");
+}
+
+// Where the bytes of a write to a path go.
+struct WritePlace {
+  // A device (or a file that the process holds open, as /dev/stdout names
+  // it) takes the bytes where it is: it has no folder to hold a temporary
+  // file, and replacing it would put a plain file in its place.
+  bool inPlace;
+  // Otherwise the plain file to replace whole (or to create): the path with
+  // its symbolic links followed, so that a link stays a link to the new file.
+  std::u16string path;
+};
+
+ranvik::Status FindWritePlace(const std::u16string& path, WritePlace* place);
 
 // Moves the file `from` to the name `to` for good: once this returns ok, the
 // file is under its new name also after a power cut. Without `replace` it

@@ -1,7 +1,7 @@
 // Whole-file reads, and the writes and copies that appear whole or not at all,
 // the same on every platform: the bytes go into a new temporary file beside
 // the target, which is flushed, closed and then moved into place, and which
-// removes itself on every way out before that.
+// removes itself on every way out before that. A device takes them directly.
 #include <cassert>
 #include <string>
 #include <vector>
@@ -70,38 +70,80 @@ Status ReadChunks(NativeFile* file, Consume consume) {
   }
 }
 
-Status CopyWhole(const std::u16string& from, const std::u16string& to, bool replace) {
+// Writes what `produce` hands to the writer it is given (a callable of data
+// and size) into `path`: straight into a device, otherwise into a temporary
+// file beside the file that `path` leads to, which then replaces that file.
+template <typename Produce>
+Status WriteReplacing(const std::u16string& path, Produce produce) {
+  WritePlace place;
+  RANVIK_RETURN_IF_ERROR(FindWritePlace(path, &place));
+  if (place.inPlace) {
+    NativeFile device;
+    RANVIK_RETURN_IF_ERROR(NativeFile::OpenDeviceToWrite(path, &device));
+    RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return device.Write(data, size); }));
+    return device.FlushAndClose();
+  }
+  TemporaryFile file(place.path);
+  RANVIK_RETURN_IF_ERROR(file.Create());
+  RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return file.Write(data, size); }));
+  return file.Commit(true);
+}
+
+}  // namespace
+
+Status ReadWholeFile(const std::u16string& path, uint64_t sizeLimit, std::string* bytes) {
+  bytes->clear();
+  NativeFile file;
+  RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(path, &file));
+  uint64_t size = 0;
+  RANVIK_RETURN_IF_ERROR(file.Size(&size));
+  if (size > sizeLimit) return FileTooLarge(path, sizeLimit);
+  bytes->reserve(static_cast<size_t>(size));
+  // The file may grow while it is read.
+  return ReadChunks(&file, [&](const char* chunk, size_t got) {
+    if (got > sizeLimit - bytes->size()) return FileTooLarge(path, sizeLimit);
+    bytes->append(chunk, got);
+    return Status::OK();
+  });
+}
+
+Status ReadFileStart(const std::u16string& path, size_t count, std::string* start, uint64_t* size) {
+  start->assign(count, '\0');
+  NativeFile file;
+  RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(path, &file));
+  RANVIK_RETURN_IF_ERROR(file.Size(size));
+  size_t filled = 0;
+  size_t got = 0;
+  do {
+    RANVIK_RETURN_IF_ERROR(file.Read(&(*start)[filled], count - filled, &got));
+    filled += got;
+  } while (got > 0 && filled < count);
+  start->resize(filled);
+  return Status::OK();
+}
+
+Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts) {
+  return WriteReplacing(path, [&](auto write) {
+    for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(write(part.data, part.size));
+    return Status::OK();
+  });
+}
+
+Status CopyFileReplacing(const std::u16string& from, const std::u16string& to) {
+  NativeFile source;
+  RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(from, &source));
+  return WriteReplacing(to, [&](auto write) { return ReadChunks(&source, write); });
+}
+
+// Without replacing, the move fails when `to` exists, so the name only ever
+// holds a complete copy.
+Status CopyFileNoReplace(const std::u16string& from, const std::u16string& to) {
   NativeFile source;
   RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(from, &source));
   TemporaryFile copy(to);
   RANVIK_RETURN_IF_ERROR(copy.Create());
   RANVIK_RETURN_IF_ERROR(ReadChunks(&source, [&](const char* chunk, size_t size) { return copy.Write(chunk, size); }));
-  return copy.Commit(replace);
+  return copy.Commit(false);
 }
-
-}  // namespace
-
-Status ReadWholeFile(const std::u16string& path, std::string* bytes) {
-  bytes->clear();
-  NativeFile file;
-  RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(path, &file));
-  return ReadChunks(&file, [&](const char* chunk, size_t size) {
-    bytes->append(chunk, size);
-    return Status::OK();
-  });
-}
-
-Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts) {
-  TemporaryFile file(path);
-  RANVIK_RETURN_IF_ERROR(file.Create());
-  for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(file.Write(part.data, part.size));
-  return file.Commit(true);
-}
-
-Status CopyFileReplacing(const std::u16string& from, const std::u16string& to) { return CopyWhole(from, to, true); }
-
-// Without replacing, the move fails when `to` exists, so the name only ever
-// holds a complete copy.
-Status CopyFileNoReplace(const std::u16string& from, const std::u16string& to) { return CopyWhole(from, to, false); }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 namespace ranvik {
 
 Status TakeBackup(const std::u16string& path, FileBackup* backup) {
-  const Status read = platform::ReadWholeFile(path, &backup->bytes);
+  const Status read = platform::ReadWholeFile(path, kMostBackupBytes, &backup->bytes);
   backup->existed = !read.IsNotFound();
   return read.IsNotFound() ? Status::OK() : read;
 }

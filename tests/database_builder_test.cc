@@ -48,7 +48,7 @@ TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
 
 TEST(DatabaseBuilderTest, RefusesWhatTheFormatCannotHold) {
   std::string file = "earlier bytes";
-  const ranvik::Status none = BuildDatabase({}, &file);
+  const ranvik::Status none = BuildDatabase(std::vector<BuildRecord>{}, &file);
   EXPECT_TRUE(none.IsInvalidArgument()) << none.message();
   EXPECT_TRUE(file.empty());
 

@@ -9,16 +9,29 @@
 namespace ranvik {
 namespace {
 
+// The stream of a payload, with the generator's settings.
+struct Compressed {
+  std::vector<uint8_t> stream;
+  uint8_t properties[5];
+};
+
+Compressed Compress(const std::vector<uint8_t>& payload) {
+  Compressed compressed;
+  compressed.stream.resize(StreamCapacity(payload.size()));
+  size_t streamLength = compressed.stream.size();
+  size_t propertiesLength = 5;
+  EXPECT_EQ(CompressPatchPayload(compressed.stream.data(), &streamLength, payload.data(), payload.size(),
+                                 compressed.properties, &propertiesLength),
+            SZ_OK);
+  compressed.stream.resize(streamLength);
+  return compressed;
+}
+
 TEST(DecodeStreamTest, AcceptsOnlyOneWholeStream) {
   const std::vector<uint8_t> payload(3000, 'p');
-  std::vector<uint8_t> stream(StreamCapacity(payload.size()));
-  size_t streamLength = stream.size();
-  uint8_t properties[5];
-  size_t propertiesLength = 5;
-  ASSERT_EQ(CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
-                                 &propertiesLength),
-            SZ_OK);
-  stream.resize(streamLength);
+  const Compressed compressed = Compress(payload);
+  const std::vector<uint8_t>& stream = compressed.stream;
+  const uint8_t* properties = compressed.properties;
   std::vector<uint8_t> withTrailer = stream;
   withTrailer.push_back(0);
 
@@ -32,16 +45,30 @@ TEST(DecodeStreamTest, AcceptsOnlyOneWholeStream) {
       {"cut stream", std::vector<uint8_t>(stream.begin(), stream.end() - 1), payload.size() + 1, false},
       {"a byte after the end marker", withTrailer, payload.size() + 1, false},
       {"room for less than the payload", stream, payload.size() - 1, false},
+      {"room for 4 GiB", stream, size_t{1} << 32, true},
   };
   for (const auto& c : cases) {
-    std::vector<uint8_t> out(c.room);
-    size_t decoded = 0;
-    EXPECT_EQ(DecodeStream(properties, c.stream.data(), c.stream.size(), out.data(), out.size(), &decoded), c.accepted)
-        << c.name;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(DecodeStream(properties, c.stream.data(), c.stream.size(), c.room, &out), c.accepted) << c.name;
     if (c.accepted) {
-      EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + decoded), payload);
+      EXPECT_EQ(out, payload) << c.name;
     }
+    // The output grows with what the stream yields, not with the room it may take.
+    EXPECT_LE(out.capacity(), size_t{1} << 16) << c.name;
   }
+}
+
+// The window moves to a larger buffer while matches still reach back into it.
+TEST(DecodeStreamTest, GrowsAcrossManyDoublings) {
+  std::vector<uint8_t> payload;
+  for (uint32_t k = 0; payload.size() < (3u << 20); ++k) {
+    for (uint32_t shift : {0u, 7u, 13u}) payload.push_back(static_cast<uint8_t>(k >> shift));
+  }
+  const Compressed compressed = Compress(payload);
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(DecodeStream(compressed.properties, compressed.stream.data(), compressed.stream.size(),
+                           payload.size() + 1, &out));
+  EXPECT_EQ(out, payload);
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST(PatchFormatTest, ReadsAndListsTheExamplePatch) {
   ASSERT_EQ(changes.size(), expected.size());
   for (size_t i = 0; i < changes.size(); ++i) {
     EXPECT_EQ(changes[i].record, expected[i]);
-    EXPECT_EQ(changes[i].country, texts[i][0]);
-    EXPECT_EQ(changes[i].area, texts[i][1]);
+    EXPECT_STREQ(changes[i].country, texts[i][0]);
+    EXPECT_STREQ(changes[i].area, texts[i][1]);
   }
 }
 

@@ -23,11 +23,25 @@ bool WriteStandardOutput(const std::string& text) {
   return false;
 }
 
-bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
-  const ranvik::Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), bytes);
+namespace {
+
+// The formats count their sizes in 32 bits.
+constexpr uint64_t kMostInputBytes = UINT32_MAX;
+
+bool ReadOutcome(const std::string& path, const ranvik::Status& read, std::string* error) {
   if (read.ok()) return true;
   *error = read.IsNotFound() ? path + ": no such file" : read.message();
   return false;
+}
+
+}  // namespace
+
+bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
+  return ReadOutcome(path, platform::ReadWholeFile(platform::Utf16FromUtf8(path), kMostInputBytes, bytes), error);
+}
+
+bool ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size, std::string* error) {
+  return ReadOutcome(path, platform::ReadFileStart(platform::Utf16FromUtf8(path), count, start, size), error);
 }
 
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error) {
@@ -39,8 +53,13 @@ bool WriteOutputFile(const std::string& path, const void* data, size_t size, std
 
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error) {
   auto reader = std::make_unique<ranvik::RanvikReader>(platform::Utf16FromUtf8(path).c_str());
-  if (reader->IsValid()) return reader;
-  *error = path + ": no valid Ranvik database (missing, unreadable, or failing the format's validity rules)";
+  if (!reader->IsValid()) {
+    *error = path + ": no valid Ranvik database (missing, unreadable, or failing the format's validity rules)";
+    return nullptr;
+  }
+  const ranvik::Status whole = reader->CheckIndexInFile();
+  if (whole.ok()) return reader;
+  *error = whole.Within(path + ": a damaged Ranvik database").message();
   return nullptr;
 }
 

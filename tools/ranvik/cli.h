@@ -5,6 +5,7 @@
 #define RANVIK_TOOLS_RANVIK_CLI_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,14 +44,20 @@ int ReportFailure(const std::string& message);
 // Writes to standard output; false (with the reason reported) when it fails.
 bool WriteStandardOutput(const std::string& text);
 
-// Whole-file input; false with "PATH: reason".
+// Whole-file input of a plain file under 4 GiB, as every file of the formats
+// that the tool reads is; false with "PATH: reason".
 bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error);
+
+// The first `count` bytes of a plain file and its size, for a look at its
+// header before it is read whole; false with "PATH: reason".
+bool ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size, std::string* error);
 
 // Writes the output file whole or not at all: on failure no part of it is
 // left and an earlier file of that name stays as it was.
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error);
 
-// A reader on a valid database, or null with "PATH: reason".
+// A reader on a valid database whose index lies inside the file, or null with
+// "PATH: reason".
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error);
 
 }  // namespace ranvik_cli

@@ -28,6 +28,12 @@ int RunInfo(const Arguments& arguments) {
     WriteStandardOutput("valid:          no\n");
     return kFailure;
   }
+  // The rules pass it, but the programs refuse its records.
+  const ranvik::Status whole = reader.CheckIndexInFile();
+  if (!whole.ok()) {
+    WriteStandardOutput("valid:          no (damaged: " + whole.message() + ")\n");
+    return kFailure;
+  }
   const ranvik::DatabaseInfo& info = reader.GetInfo();
   const ranvik::LocateResult* last = reader.GetRecord(info.recordCount);
   std::string lastLine;
@@ -84,7 +90,8 @@ const Command kInfoCommand = {
     "info",
     "DB",
     "validity, record count, version number and date of a database",
-    "Exit status 1 when the file is no valid database.\n",
+    "Exit status 1 when the file is no valid database, or one so damaged that\n"
+    "its index does not lie inside the file.\n",
     {},
     1,
     1,
