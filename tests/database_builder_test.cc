@@ -44,6 +44,13 @@ TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
     ASSERT_EQ(r->country, expected.country) << k;
     ASSERT_EQ(r->area, expected.area) << k;
   }
+
+  // The records as the reader hands them out, texts in its file, build the same file.
+  std::vector<ranvik::LocateResult> views;
+  for (uint32_t k = 1; k <= records.size(); ++k) views.push_back(*reader.GetRecord(k));
+  std::string again;
+  ASSERT_TRUE(BuildDatabase(views, &again).ok());
+  EXPECT_EQ(again, ReadFile(path));
 }
 
 TEST(DatabaseBuilderTest, RefusesWhatTheFormatCannotHold) {

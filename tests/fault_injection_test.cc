@@ -7,12 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/dropshelf_fixtures.h"
@@ -128,28 +125,6 @@ TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
     const FolderSnapshot before = Snapshot(programs.path());
     ExpectShown(DropLimited(programs, february_, c.fileSizeLimit), kDuplicateNotice);
     EXPECT_EQ(Snapshot(programs.path()), before);
-  }
-}
-
-// Waits, up to `seconds`, until no process works in `folder` (as a generator
-// that Dropshelf started works in its patch folder); true when none does.
-bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
-  char* real = realpath(folder.c_str(), nullptr);
-  if (real == nullptr) return false;
-  const std::string target = real;
-  free(real);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    bool busy = false;
-    for (const std::string& name : ListFolder("/proc")) {
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      char cwd[4096];
-      const ssize_t length = readlink(("/proc/" + name + "/cwd").c_str(), cwd, sizeof cwd);
-      busy = busy || (length > 0 && std::string(cwd, static_cast<size_t>(length)) == target);
-    }
-    if (!busy) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
