@@ -264,12 +264,16 @@ TEST_F(HostileFilesTest, ADatabaseCutShortWhileHeldReadsAsItWas) {
   const std::string database = real;
   std::free(real);
   const long long size = static_cast<long long>(ReadFile(database).size());
+  // The leak checker of a sanitized build cannot work under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                                  ":detect_leaks=0";
   ProgramOutcome outcome;
   std::thread run([&] {
-    outcome = RunProgramOnTerminal(kStrace,
-                                   {"-f", "-qq", "-o", "/dev/null", "-P", database, "-e", "trace=close", "-e",
-                                    "inject=close:delay_enter=1000000", ranvik_PATH, "dump", database},
-                                   "", TerminalCharset::kUtf8);
+    outcome = RunProgram(kStrace,
+                         {"-f", "-qq", "-o", "/dev/null", "-P", database, "-e", "trace=close", "-e",
+                          "inject=close:delay_enter=1000000", ranvik_PATH, "dump", database},
+                         "", {"LC_ALL=C.UTF-8", noLeakCheck});
   });
   const bool read = WaitUntilReadToItsEnd(database, size, 30);
   if (read) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/apply_patch.h"
+#include "database/database_builder.h"
 #include "database/little_endian.h"
 #include "database/ranvik_reader.h"
 #include "generator/diff_records.h"

@@ -127,7 +127,7 @@ std::string ExpectedReplacement(const std::string& file, const std::vector<Line>
 
 std::string ReadBack(const std::u16string& path) {
   std::string bytes;
-  if (!platform::ReadWholeFile(path, &bytes).ok()) abort();
+  if (!platform::ReadWholeFile(path, UINT32_MAX, &bytes).ok()) abort();
   return bytes;
 }
 
