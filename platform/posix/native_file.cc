@@ -78,7 +78,7 @@ bool FollowLink(const std::string& link, std::string* target) {
     return false;
   }
   const std::string text(buffer, static_cast<size_t>(length));
-  *target = text[0] == '/' ? text : FolderOf(link) + "/" + text;
+  *target = !text.empty() && text[0] == '/' ? text : FolderOf(link) + "/" + text;
   return true;
 }
 

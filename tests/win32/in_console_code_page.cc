@@ -46,4 +46,8 @@ int Run(const std::vector<std::u16string>& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(platform::CommandLineArguments(argc, argv)); }
+int main(int argc, char** argv) {
+  std::vector<std::u16string> arguments;
+  if (!platform::CommandLineArguments(argc, argv, &arguments).ok()) return kCannotRun;
+  return Run(arguments);
+}
