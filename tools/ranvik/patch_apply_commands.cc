@@ -6,7 +6,6 @@
 
 #include "client/apply_patch.h"
 #include "database/database_builder.h"
-#include "database/database_format.h"
 #include "platform/charset.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/ipv4_text.h"

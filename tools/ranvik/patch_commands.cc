@@ -14,8 +14,6 @@ namespace {
 
 const char* const kKindNames[] = {"insert", "delete", "modify"};
 
-constexpr size_t kOutputChunk = size_t{1} << 16;
-
 std::string Hex(const uint8_t* bytes, size_t count) {
   std::string text;
   char part[4];
@@ -88,11 +86,6 @@ int RunPatchDump(const Arguments& arguments) {
   if (!LoadChanges(arguments.positional[0], &patch, &fileBytes, &changes)) return kFailure;
   std::string text = "# change\tkind\tindex\tstart IP\tcountry\tarea\n";
   for (size_t i = 0; i < changes.size(); ++i) {
-    // Many changes may show one long text: the lines go out as they are made.
-    if (text.size() >= kOutputChunk) {
-      if (!WriteStandardOutput(text)) return kFailure;
-      text.clear();
-    }
     const ranvik::ChangeRecord& record = changes[i].record;
     text += std::to_string(i + 1) + "\t" + kKindNames[record.kind] + "\t" + std::to_string(record.index);
     if (record.kind == ranvik::kInsert) text += "\t" + DottedIPv4(record.startIP);
