@@ -1,13 +1,16 @@
 #!/bin/bash
-# The Windows programs: cross-builds Difforge.exe, Dropshelf.exe and ranvik.exe with
-# MinGW-w64 into build-win, then, in a fresh Wine prefix under the Chinese
+# The Windows programs: cross-builds them with MinGW-w64 into build-win by the
+# README's build-only command, then, in a fresh Wine prefix under the Chinese
 # locale (ANSI code page 936) and a virtual X display:
 #   1. runs the unit and end-to-end tests under Wine through ctest;
 #   2. shows Dropshelf.exe's real message box, finds it by its title, saves a
 #      screenshot (build-win/artifacts/messagebox.png), closes it with Enter
 #      and checks the exit status 1;
 #   3. checks that Difforge.exe makes the same patch, byte for byte, as the
-#      Linux build from the same two databases.
+#      Linux build from the same two databases;
+#   4. makes the zip for operators, unpacks it, and runs a release with the
+#      unpacked programs: their --version, two drops onto Dropshelf.exe, and
+#      the patch, the same as on Linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -19,8 +22,7 @@ ARTIFACTS=$BUILD/artifacts
 
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
-# fonts-wqy-microhei: a Chinese font that has Latin letters too, for the box's text.
-tools/setup.sh g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei
+tools/setup.sh windows
 if ! locale -a | grep -qi '^zh_CN\.utf-\?8$'; then
   $SUDO sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^zh_CN\.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
@@ -34,19 +36,13 @@ export WINEPREFIX=$BUILD/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,msh
 rm -rf "$WINEPREFIX" "$ARTIFACTS"
 mkdir -p "$WINEPREFIX" "$ARTIFACTS"
 
-XVFB_PID=
+. .ci/desktop.sh
 cleanup() {
   wineserver -k 2>/dev/null || true
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; fi
+  stop_virtual_display
 }
 trap cleanup EXIT
-
-exec 3>"$ARTIFACTS/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$ARTIFACTS/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$ARTIFACTS/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$ARTIFACTS/display")
+start_virtual_display "$ARTIFACTS"
 
 # A persistent server, and Wine's own services started here with their output
 # in a file: started later from a test, they would hold its output pipe open.
@@ -56,9 +52,7 @@ echo "windows: Wine prefix ready, ANSI code page of $LANG"
 
 # ---- Cross build and the tests under Wine ---------------------------------
 
-cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DRANVIK_BUILD_BENCH=OFF
-cmake --build "$BUILD" -j "$JOBS"
+sh -ex -c "$(.ci/readme_command.sh windows-build)"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
 
 passed=0
@@ -69,36 +63,35 @@ check() {
 
 # ---- The real message box -------------------------------------------------
 
-# Runs the command every tenth of a second until it succeeds, at most $1 times.
-await() {
-  local tries=$1
-  shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-box_window() {
-  window=$(xdotool search --name '^提示$' 2>/dev/null | head -n 1)
-  [ -n "$window" ]
-}
 has_ended() { ! kill -0 "$1" 2>/dev/null; }
 
-message_box_closes_with_ok() {
-  wine "$BUILD/publisher/Dropshelf.exe" </dev/null >"$ARTIFACTS/dropshelf.log" 2>&1 &
+# Runs the Dropshelf.exe $2 under Wine with the further arguments, waits for
+# its message box, saves a picture of the screen to $1 (unless empty), closes
+# the box with Enter, and checks that the program then ended with status 1.
+confirm_message_box() {
+  local screenshot=$1 program=$2
+  shift 2
+  wine "$program" "$@" </dev/null >>"$ARTIFACTS/dropshelf.log" 2>&1 &
   local pid=$!
   window=
   if await 300 box_window; then
-    sleep 0.5  # let the box draw its text before the picture is taken
-    import -window root "$ARTIFACTS/messagebox.png"
-    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-    xdotool key --clearmodifiers Return
+    if [ -n "$screenshot" ]; then
+      sleep 0.5  # let the box draw its text before the picture is taken
+      import -window root "$screenshot"
+    fi
+    press_ok
   else
     echo "windows: no window titled 提示 appeared"
   fi
   await 300 has_ended "$pid" || kill "$pid"
   local status=0
   wait "$pid" || status=$?
-  echo "windows: Dropshelf.exe ended with status $status"
-  [ -n "$window" ] && [ "$status" -eq 1 ] && [ -s "$ARTIFACTS/messagebox.png" ]
+  echo "windows: $program ended with status $status"
+  [ -n "$window" ] && [ "$status" -eq 1 ]
+}
+
+message_box_closes_with_ok() {
+  confirm_message_box "$ARTIFACTS/messagebox.png" "$BUILD/publisher/Dropshelf.exe" && [ -s "$ARTIFACTS/messagebox.png" ]
 }
 check message_box_closes_with_ok
 
@@ -134,6 +127,50 @@ same_patch_as_linux() {
   cmp "$work/linux/$name" "$work/windows/$name"
 }
 check same_patch_as_linux
+
+# ---- The zip for operators ------------------------------------------------
+
+# The programs that the zip holds, side by side with README.txt.
+zipped_programs() {
+  echo Difforge Dropshelf
+  if [ -f "$BUILD/tools/ranvik/ranvik.exe" ]; then echo ranvik; fi
+}
+
+# Each program names the version of the Linux build.
+names_the_version() {
+  local folder=$1 version
+  version=$("$ROOT/build-win/linux/generator/Difforge" --version | cut -d' ' -f2)
+  for name in $(zipped_programs); do
+    local shown
+    shown=$(wine "$folder/$name.exe" --version </dev/null | tr -d '\r')
+    echo "windows: $name.exe --version: $shown"
+    [ "$shown" = "$name $version" ] || return 1
+  done
+}
+
+unpacked_zip_makes_a_release() {
+  local work=$ARTIFACTS/zip patches=$ARTIFACTS/patch
+  rm -rf "$work" && mkdir -p "$work"
+  rm -f "$BUILD"/ranvik-*-windows-x64.zip
+  (cd "$BUILD" && cpack -G ZIP >/dev/null)
+  local zip
+  zip=$(ls "$BUILD"/ranvik-*-windows-x64.zip)
+  (cd "$work" && cmake -E tar xf "$zip")
+  local folder=$work/$(basename "$zip" .zip)
+  local expected
+  expected=$( (for name in $(zipped_programs); do echo "$name.exe"; done; echo README.txt) | sort)
+  ls -l "$folder"
+  [ "$(ls "$folder" | sort)" = "$expected" ] || { echo "windows: the zip holds other files"; return 1; }
+  names_the_version "$folder" || return 1
+
+  # The operator's first two releases, the second making the patch.
+  confirm_message_box "" "$folder/Dropshelf.exe" "$patches/older.dat" || return 1
+  confirm_message_box "" "$folder/Dropshelf.exe" "$patches/newer.dat" || return 1
+  local patch=$folder/web/20261220/20261120-20261220.dif
+  await 1200 test -f "$patch" || { echo "windows: no patch $patch"; return 1; }
+  cmp "$patches/linux/20261120-20261220.dif" "$patch"
+}
+check unpacked_zip_makes_a_release
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,12 +1,16 @@
 #!/bin/sh
-# Benchmark of Difforge against generic diff tools, in one command: installs
-# what it needs, builds into build/, measures and prints one table.
+# The benchmarks in one command: Difforge against its floor and generic diff
+# tools, a release through Dropshelf, lookups against libmaxminddb, and what
+# ranvik update downloads for clients behind against the full release.
+# Installs what it needs, builds into build/, measures and prints the tables.
 set -e
 cd "$(dirname "$0")/.."
-EXTRA="xdelta3 bsdiff zstd xz-utils iso-codes time"
-command -v npm >/dev/null 2>&1 || EXTRA="$EXTRA npm"
+EXTRA="xdelta3 bsdiff zstd xz-utils iso-codes time libmaxminddb-dev pkg-config nginx-light"
+command -v npm >/dev/null 2>&1 || EXTRA="$EXTRA nodejs npm"
 command -v python3 >/dev/null 2>&1 || EXTRA="$EXTRA python3"
-tools/setup.sh $EXTRA
+tools/setup.sh bench $EXTRA
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target ranvik Difforge lzma_floor ranvik_micro_bench >/dev/null
-exec python3 bench/compare.py build
+cmake --build build -j "$(nproc)" --target ranvik Difforge Dropshelf lzma_floor ranvik_micro_bench lookup_bench >/dev/null
+python3 bench/compare.py build
+echo
+exec python3 bench/update_bench.py build

@@ -218,10 +218,7 @@ void BM_CompressPayload(benchmark::State& state) {
   size_t streamLength = 0;
   for (auto _ : state) {
     streamLength = stream.size();
-    uint8_t properties[ranvik::kPatchPropertiesSize];
-    size_t propertiesLength = 5;
-    if (ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
-                                     &propertiesLength) != SZ_OK) {
+    if (ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size()) != SZ_OK) {
       state.SkipWithError("compression failed");
     }
   }
@@ -233,13 +230,10 @@ void BM_VerifyDecode(benchmark::State& state) {
   const std::vector<uint8_t> payload = Payload();
   std::vector<uint8_t> stream(ranvik::StreamCapacity(payload.size()));
   size_t streamLength = stream.size();
-  uint8_t properties[ranvik::kPatchPropertiesSize];
-  size_t propertiesLength = 5;
-  ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
-                               &propertiesLength);
+  ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size());
   std::vector<uint8_t> decoded;
   for (auto _ : state) {
-    if (!ranvik::DecodeStream(properties, stream.data(), streamLength, payload.size() + 1, &decoded)) {
+    if (!ranvik::DecodeStream(ranvik::kPatchProperties, stream.data(), streamLength, payload.size() + 1, &decoded)) {
       state.SkipWithError("decoding failed");
     }
   }

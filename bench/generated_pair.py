@@ -10,6 +10,8 @@ text, and both texts new. Seeded, so every run writes the same files.
 """
 import csv
 import random
+import socket
+import struct
 import sys
 
 LAST_ADDRESS = 0xFFFFFEFF
@@ -36,18 +38,22 @@ def older_release(count, rng):
     return records
 
 
-def newer_release(older, rng):
+def newer_release(older, rng, changed_at=CHANGE_SPACING // 2):
+    """The next release: the record at `changed_at` in every CHANGE_SPACING
+    records changed, the kinds of change taken in turn."""
     records = []
     i = 0
     change = 0
     while i < len(older):
         record = list(older[i])
-        if i % CHANGE_SPACING != CHANGE_SPACING // 2 or i + 1 >= len(older):
+        if i % CHANGE_SPACING != changed_at or i + 1 >= len(older):
             records.append(record)
             i += 1
             continue
         kind = change % 6
         change += 1
+        if kind < 2 and record[0] == record[1]:
+            kind = 4  # a range of one address can be neither split nor cut short
         middle = record[0] + (record[1] - record[0]) // 2
         following = list(older[i + 1])
         if kind == 0:  # split
@@ -70,7 +76,7 @@ def newer_release(older, rng):
 
 def write(path, records):
     def dotted(address):
-        return ".".join(str((address >> shift) & 0xFF) for shift in (24, 16, 8, 0))
+        return socket.inet_ntoa(struct.pack(">I", address))
 
     with open(path, "w", encoding="utf-8", newline="") as out:
         writer = csv.writer(out, lineterminator="\n")

@@ -39,20 +39,39 @@ def dotted(address):
     return ".".join(str((address >> shift) & 0xFF) for shift in (24, 16, 8, 0))
 
 
-def rows(data, names):
-    next_start = 0
+def geoip_ranges(data):
+    """(start, end, code) of the 10-byte records, cut to the version record's range."""
     for at in range(0, len(data) - len(data) % 10, 10):
         start, end, code = struct.unpack(">II2s", data[at:at + 10])
         if start > LAST_ADDRESS:
             break
-        end = min(end, LAST_ADDRESS)
+        yield start, min(end, LAST_ADDRESS), code.decode("ascii")
+
+
+def with_gaps(ranges):
+    """Ranges (start, end, code) in order and apart from each other, with the
+    gaps between them and up to the version record's range as (start, end, None)."""
+    next_start = 0
+    for start, end, code in ranges:
         if start > next_start:
-            yield next_start, start - 1, GAP_TEXT
-        code = code.decode("ascii")
-        yield start, end, names.get(code, code)
+            yield next_start, start - 1, None
+        yield start, end, code
         next_start = end + 1
     if next_start <= LAST_ADDRESS:
-        yield next_start, LAST_ADDRESS, GAP_TEXT
+        yield next_start, LAST_ADDRESS, None
+
+
+def write_release_csv(path, ranges, area_of):
+    """The release CSV of the ranges: the country named from its code, the area
+    area_of(code); gaps filled with the unknown country and an empty area."""
+    names = chinese_names()
+    with open(path, "w", encoding="utf-8", newline="") as out:
+        writer = csv.writer(out, lineterminator="\n")
+        for start, end, code in with_gaps(ranges):
+            if code is None:
+                writer.writerow([dotted(start), dotted(end), GAP_TEXT, ""])
+            else:
+                writer.writerow([dotted(start), dotted(end), names.get(code, code), area_of(code)])
 
 
 def main():
@@ -60,11 +79,7 @@ def main():
         sys.exit(__doc__)
     with open(sys.argv[1], "rb") as f:
         data = f.read()
-    names = chinese_names()
-    with open(sys.argv[2], "w", encoding="utf-8", newline="") as out:
-        writer = csv.writer(out, lineterminator="\n")
-        for start, end, country in rows(data, names):
-            writer.writerow([dotted(start), dotted(end), country, ""])
+    write_release_csv(sys.argv[2], geoip_ranges(data), lambda code: "")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // The one place where on-disk numbers are read and written. Every number in
-// the database and patch files is unsigned little-endian.
+// the database, patch and full-copy files is unsigned little-endian.
 #ifndef RANVIK_DATABASE_LITTLE_ENDIAN_H_
 #define RANVIK_DATABASE_LITTLE_ENDIAN_H_
 
@@ -23,6 +23,13 @@ inline void StoreLE24(uint8_t* p, uint32_t value) {
 inline void StoreLE32(uint8_t* p, uint32_t value) {
   StoreLE24(p, value);
   p[3] = static_cast<uint8_t>(value >> 24);
+}
+
+inline uint64_t LoadLE64(const uint8_t* p) { return LoadLE32(p) | static_cast<uint64_t>(LoadLE32(p + 4)) << 32; }
+
+inline void StoreLE64(uint8_t* p, uint64_t value) {
+  StoreLE32(p, static_cast<uint32_t>(value));
+  StoreLE32(p + 4, static_cast<uint32_t>(value >> 32));
 }
 
 // Appends a number to a byte string in its on-disk form; `bytes` is 3 or 4.

@@ -17,4 +17,20 @@ uint32_t ParseIPv4(const char* text) {
   return value * 256 + octet;
 }
 
+bool IsDottedIPv4(const std::string& text) {
+  int octets = 0;
+  size_t at = 0;
+  while (octets < 4) {
+    int value = 0;
+    size_t digits = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 3) {
+      value = value * 10 + (text[at++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || value > 255) return false;
+    if (++octets < 4 && (at == text.size() || text[at++] != '.')) return false;
+  }
+  return at == text.size();
+}
+
 }  // namespace ranvik

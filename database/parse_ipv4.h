@@ -5,10 +5,16 @@
 #define RANVIK_DATABASE_PARSE_IPV4_H_
 
 #include <cstdint>
+#include <string>
 
 namespace ranvik {
 
 uint32_t ParseIPv4(const char* text);
+
+// True for four decimal numbers of one to three digits, each at most 255,
+// joined by dots, and nothing else: the texts whose ParseIPv4 value is the
+// address they show.
+bool IsDottedIPv4(const std::string& text);
 
 }  // namespace ranvik
 

@@ -140,6 +140,12 @@ const LocateResult* RanvikReader::GetRecord(uint32_t recordNumber) {
 
 const LocateResult* RanvikReader::Locate(uint32_t address) {
   if (!valid_) return GetRecord(0);
+  if (!addressIndexTried_) {
+    // Not at construction: the programs that only walk records by number never pay for it.
+    addressIndexTried_ = true;
+    addressIndex_.Build(view_, viewSize_, LoadLE32(view_), info_.recordCount);
+  }
+  if (addressIndex_.IsBuilt()) return GetRecord(addressIndex_.Find(address) + 1);
   uint32_t lo = 0;
   uint32_t hi = info_.recordCount;
   while (lo < hi - 1) {

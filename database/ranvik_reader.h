@@ -17,6 +17,11 @@
 // million whose entries lie mostly outside the file; CheckIndexInFile tells
 // such a file, which the programs refuse to work on.
 //
+// The first lookup by address builds a compact copy of the index's start IPs
+// (see address_index.h), which later lookups by address search instead of
+// the mapped index, with the same results; a damaged index is searched in
+// place as before.
+//
 // One thread at a time: every lookup overwrites the one result record. The
 // class is final because it is destroyed through its own type only.
 #ifndef RANVIK_DATABASE_RANVIK_READER_H_
@@ -24,6 +29,7 @@
 
 #include <cstdint>
 
+#include "database/address_index.h"
 #include "database/locate_base.h"
 #include "platform/platform.h"
 #include "platform/status.h"
@@ -43,6 +49,9 @@ class RanvikReader final : public LocateBase {
   // Ok when every index entry of a valid reader lies inside its file;
   // otherwise a Corruption that says where the index lies.
   Status CheckIndexInFile() const;
+  // The whole file as the reader holds it, so that a copy of it is the very
+  // file that was checked (empty for an invalid reader).
+  platform::ByteSpan FileBytes() const { return platform::ByteSpan{view_, viewSize_}; }
 
   const LocateResult* GetRecord(uint32_t recordNumber) override;
   const LocateResult* Locate(const char* dottedText) override;
@@ -69,6 +78,8 @@ class RanvikReader final : public LocateBase {
   LocateResult result_;
   uint64_t viewSize_;   // the file's length, which bounds every read
   uint64_t textLimit_;  // one past the file's last NUL: a text starting below it ends inside the file
+  bool addressIndexTried_ = false;
+  AddressIndex addressIndex_;  // built at the first lookup by address, where the index allows it
 };
 
 }  // namespace ranvik

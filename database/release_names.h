@@ -29,6 +29,13 @@ struct PatchNames {
 };
 PatchNames NamesOfPatch(uint32_t oneVersion, uint32_t otherVersion);
 
+// The other way, for what a folder listing finds: true, with the version(s),
+// only for a name exactly as the function above it makes it.
+bool VersionOfName(const std::u16string& name, uint32_t* version);
+bool VersionOfArchiveName(const std::u16string& name, uint32_t* version);
+// A patch file name; the first version is the older.
+bool VersionsOfPatchName(const std::u16string& name, uint32_t* olderVersion, uint32_t* newerVersion);
+
 }  // namespace ranvik
 
 #endif  // RANVIK_DATABASE_RELEASE_NAMES_H_

@@ -28,6 +28,8 @@ bool StreamYields(const uint8_t* properties, const uint8_t* stream, size_t strea
   return DecodeStream(properties, stream, streamLength, payload.size() + 1, &decoded) && decoded == payload;
 }
 
+static_assert(sizeof kPatchProperties == kPatchPropertiesSize, "the patch carries exactly the property bytes");
+
 }  // namespace
 
 bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
@@ -45,14 +47,11 @@ bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::v
   size_t streamLength = StreamCapacity(payload.size());
   const MallocBuffer stream = Allocate(streamLength);
   if (stream == nullptr) return false;
-  uint8_t properties[kPatchPropertiesSize];
-  size_t propertiesLength = kPatchPropertiesSize;
-  const int status =
-      CompressPatchPayload(stream.get(), &streamLength, payload.data(), payload.size(), properties, &propertiesLength);
-  if (status != SZ_OK || propertiesLength != kPatchPropertiesSize) return false;
+  if (CompressPatchPayload(stream.get(), &streamLength, payload.data(), payload.size()) != SZ_OK) return false;
 
   const std::u16string name = NamesOfPatch(older.GetInfo().version, newer.GetInfo().version).file;
-  return WriteVerifiedPatch(name, header, properties, stream.get(), streamLength, payload);
+  // Decoded with the property bytes that the patch carries, as a client does.
+  return WriteVerifiedPatch(name, header, kPatchProperties, stream.get(), streamLength, payload);
 }
 
 bool WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const uint8_t* properties,

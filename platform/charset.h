@@ -30,6 +30,10 @@ ranvik::Status Utf8FromGbk(const std::string& gbk, std::string* utf8);
 // convert to that character set at all.
 ranvik::Status TerminalTextFromGbk(const std::string& gbk, std::string* shown);
 
+// Whether the terminal's character set, the one TerminalTextFromGbk converts
+// to, is UTF-8.
+bool TerminalIsUtf8();
+
 }  // namespace platform
 
 #endif  // RANVIK_PLATFORM_CHARSET_H_

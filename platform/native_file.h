@@ -1,8 +1,15 @@
 // The few native file calls that the whole-file operations (whole_files.cc)
-// are built from, one implementation per platform: open to read, create a new
-// file beside another, open a device to write, read, write, flush and close,
-// find where a write must go, move into place. Every failure names the file
-// that it is about. Internal to the platform layer.
+// and the file lock (file_lock.cc) are built from, one implementation per
+// platform: open to read or to lock, create a new file beside another, open a
+// device to write, read, write, flush, lock, find where a write must go, move
+// into place, and remove a temporary file that its writer left behind. Every
+// failure names the file that it is about. Internal to the platform layer.
+//
+// A temporary file (CreateBeside) is locked by the process that made it from
+// its creation until it is closed, after it has been moved into place: so a
+// temporary file that nobody holds locked was left by a writer that ended
+// before it was done, and RemoveIfAbandoned can remove it without harming a
+// writer that is still at work, in this process or in another.
 #ifndef RANVIK_PLATFORM_NATIVE_FILE_H_
 #define RANVIK_PLATFORM_NATIVE_FILE_H_
 
@@ -40,10 +47,15 @@ class NativeFile {
   // waiting for a writer at its other end.
   static ranvik::Status OpenToRead(const std::u16string& path, NativeFile* file);
 
-  // Creates a new, empty file beside `path` under a name that nothing else
-  // uses, with the permissions that a plain new file there gets, and puts
-  // that name in *createdPath. Failures of the new file name `path`, which it
-  // is made to become.
+  // Opens the file `path` to hold its lock (TryLock), creating an empty one
+  // when there is none. Others may open, lock, replace and remove it too.
+  static ranvik::Status OpenToLock(const std::u16string& path, NativeFile* file);
+
+  // Creates a new, empty file beside `path` under a temporary name that
+  // nothing else uses (one that IsTemporaryNameOf recognises), with the
+  // permissions that a plain new file there gets, locked (see above), and
+  // puts that name in *createdPath. Failures of the new file name `path`,
+  // which it is made to become.
   static ranvik::Status CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath);
 
   // Opens an existing device (a terminal, the null device, a pipe) to write,
@@ -51,15 +63,23 @@ class NativeFile {
   // that nobody reads is a failure.
   static ranvik::Status OpenDeviceToWrite(const std::u16string& path, NativeFile* file);
 
+  // Removes the temporary file `path` unless a writer still holds it locked.
+  // Ok when it is gone, when it is still held (and stays), and when it is no
+  // plain file (and stays: no writer of ours made it).
+  static ranvik::Status RemoveIfAbandoned(const std::u16string& path);
+
   // The number of bytes in the file now.
   ranvik::Status Size(uint64_t* size);
   // Reads up to `room` bytes; *got is 0 at the end of the file.
   ranvik::Status Read(char* buffer, size_t room, size_t* got);
   // Writes all `size` bytes.
   ranvik::Status Write(const void* data, size_t size);
-  // Puts the written bytes on the disk (a device has nothing to put there) and
-  // closes the file, which is closed afterwards whatever the outcome.
-  ranvik::Status FlushAndClose();
+  // Puts the written bytes on the disk (a device has nothing to put there).
+  // The file stays open.
+  ranvik::Status Flush();
+  // Takes the exclusive lock of the file if no other open file holds it, and
+  // keeps it until this one is closed; *taken tells whether it did.
+  ranvik::Status TryLock(bool* taken);
 
  private:
   static constexpr intptr_t kClosed = -1;  // also the value of Win32's INVALID_HANDLE_VALUE
@@ -102,6 +122,10 @@ ranvik::Status FindWritePlace(const std::u16string& path, WritePlace* place);
 // file is under its new name also after a power cut. Without `replace` it
 // fails when `to` exists. Failures name `to`.
 ranvik::Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace);
+
+// True when `name` (a file name without folder) is one that CreateBeside
+// gives to a temporary file of a path whose file name ends with `targetEnding`.
+bool IsTemporaryNameOf(const std::u16string& name, const std::u16string& targetEnding);
 
 }  // namespace platform
 

@@ -33,6 +33,10 @@ ranvik::Status CommandLineArguments(int argc, char** argv, std::vector<std::u16s
 // The full path of the running program's file.
 ranvik::Status RunningProgramPath(std::u16string* path);
 
+// `path` as a full path: a relative one is taken from the current folder.
+// The path need not exist; links in it are kept.
+ranvik::Status FullPath(const std::u16string& path, std::u16string* fullPath);
+
 // Lets a write beyond the process's file-size limit fail with an error (which
 // the writer can undo) rather than end the process halfway. Where the system
 // has no such limit there is nothing to do.
@@ -103,6 +107,18 @@ ranvik::Status ReadWholeFile(const std::u16string& path, uint64_t sizeLimit, std
 // look at a file's header before it is read whole.
 ranvik::Status ReadFileStart(const std::u16string& path, size_t count, std::string* start, uint64_t* size);
 
+// Ok when a plain file (no folder, no device) stands at `path`, links
+// followed; NotFound when nothing does.
+ranvik::Status FindPlainFile(const std::u16string& path);
+
+// The size in bytes of the file at `path`; NotFound when there is none.
+ranvik::Status FileSizeOf(const std::u16string& path, uint64_t* size);
+
+// Appends `bytes` to the end of the file at `path`, created when missing, in
+// one write: the appends of several processes at once never mix their bytes
+// or write over each other. Never waits for a reader of a pipe.
+ranvik::Status AppendToFile(const std::u16string& path, const std::string& bytes);
+
 // Writes the parts, in order, to a new file under a temporary name in the same
 // folder and moves it over `path` only once it is complete and on the disk.
 // On failure nothing is left behind and any earlier file stays as it was.
@@ -111,19 +127,69 @@ ranvik::Status ReadFileStart(const std::u16string& path, size_t count, std::stri
 // pipe, /dev/stdout) cannot be replaced: it takes the parts directly.
 ranvik::Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts);
 
+// As WriteFileAtomically, but only if nothing of that name exists: a failed
+// or interrupted write leaves no file under `path`.
+ranvik::Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan>& parts);
+// A new, empty file beside `target` under a name of its own (the target's
+// name, ".tmp" and some characters), removed again when the object is
+// destroyed: where a download waits until it has been checked. Whoever
+// writes to it must have closed it by then.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::u16string& target) : target_(target) {}
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  ranvik::Status Create();
+  // Its name once Create succeeded.
+  const std::u16string& path() const { return path_; }
+
+ private:
+  const std::u16string target_;
+  std::u16string path_;
+};
+
 // Copies a whole file over `to`, replacing an existing one atomically, as
 // WriteFileAtomically writes.
 ranvik::Status CopyFileReplacing(const std::u16string& from, const std::u16string& to);
-
-// Copies a whole file to `to` only if nothing of that name exists. A failed or
-// interrupted copy leaves no file under `to`.
-ranvik::Status CopyFileNoReplace(const std::u16string& from, const std::u16string& to);
 
 // Removes a file; ok when it is gone afterwards (also when it never existed).
 ranvik::Status RemoveFile(const std::u16string& path);
 
 // Creates one folder level; ok when the folder exists afterwards.
 ranvik::Status CreateFolder(const std::u16string& path);
+
+// True when a file, folder or link of that name exists, and also when the
+// system cannot tell: the safe answer for a caller that must not replace it.
+bool NameExists(const std::u16string& path);
+
+// The folder for temporary files: TMPDIR or /tmp on POSIX, the user's
+// temporary folder on Windows. No separator at the end.
+std::u16string TemporaryFolder();
+
+// Sets *exists to whether anything (a file, a folder, a link, even one that
+// leads nowhere) has the name `path`. Fails when the system cannot tell, as
+// when a folder on the way is a file or cannot be searched.
+ranvik::Status Exists(const std::u16string& path, bool* exists);
+
+// One entry of a folder: its name, and whether it is a folder itself (a
+// link to a folder is not).
+struct FolderEntry {
+  std::u16string name;
+  bool isFolder;
+};
+
+// The entries of a folder in no particular order, without "." and "..".
+// NotFound when no folder has the name, also when a file has it.
+ranvik::Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries);
+
+// Removes the temporary files that writes of this layer left behind in
+// `folder` when they were stopped before the end (a process killed, a power
+// cut): those of targets whose file name ends with `targetEnding` that no
+// writer, in any process, still holds. A write still at work keeps its file.
+// Ok when there is no such folder (ListFolder's NotFound).
+ranvik::Status RemoveAbandonedTemporaryFiles(const std::u16string& folder, const std::u16string& targetEnding);
 
 // ---- Other programs -------------------------------------------------------
 
@@ -136,6 +202,12 @@ std::u16string ProgramFileName(const std::u16string& name);
 // program outlives the caller.
 ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
                              const std::u16string& workingFolder);
+
+// Runs `program` as StartDetached starts it (no shell, window hidden, with
+// `arguments` in `workingFolder`) and waits until it has ended. *exitStatus is
+// its exit status, or -1 when it was ended by a signal.
+ranvik::Status RunToCompletion(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                               const std::u16string& workingFolder, int* exitStatus);
 
 // Shows a message with one OK button, both texts GBK bytes, and returns once
 // it has been closed; a failure means that it could not be shown.

@@ -8,6 +8,10 @@ namespace platform {
 // Call before the first output.
 void UseBinaryStandardStreams();
 
+// True when standard error is a terminal (or a console), where a progress
+// display can redraw its line; false for a file or a pipe.
+bool StandardErrorIsTerminal();
+
 }  // namespace platform
 
 #endif  // RANVIK_PLATFORM_STANDARD_STREAMS_H_

@@ -7,8 +7,9 @@ namespace {
 
 constexpr char32_t kEscapeBase = 0xDC00;
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when there is none.
-size_t SequenceLength(const std::string& text, size_t i, char32_t* code) {
+}  // namespace
+
+size_t Utf8SequenceLength(const std::string& text, size_t i, char32_t* code) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   const uint8_t lead = byte(i);
   size_t length;
@@ -36,6 +37,8 @@ size_t SequenceLength(const std::string& text, size_t i, char32_t* code) {
   return length;
 }
 
+namespace {
+
 void AppendUtf8(char32_t code, std::string* out) {
   if (code < 0x80) {
     out->push_back(static_cast<char>(code));
@@ -62,7 +65,7 @@ std::u16string Utf16FromUtf8(const std::string& utf8) {
   size_t i = 0;
   while (i < utf8.size()) {
     char32_t code;
-    const size_t length = SequenceLength(utf8, i, &code);
+    const size_t length = Utf8SequenceLength(utf8, i, &code);
     if (length == 0) {
       out.push_back(static_cast<char16_t>(kEscapeBase + static_cast<uint8_t>(utf8[i])));
       ++i;

@@ -4,12 +4,17 @@
 #ifndef RANVIK_PLATFORM_UTF_H_
 #define RANVIK_PLATFORM_UTF_H_
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
 
 std::u16string Utf16FromUtf8(const std::string& utf8);
 std::string Utf8FromUtf16(const std::u16string& utf16);
+
+// The length of the well-formed UTF-8 sequence that starts at text[i], its
+// character in *code; 0 when none starts there (a byte that is no UTF-8).
+size_t Utf8SequenceLength(const std::string& text, size_t i, char32_t* code);
 
 }  // namespace platform
 

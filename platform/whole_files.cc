@@ -1,13 +1,15 @@
 // Whole-file reads, and the writes and copies that appear whole or not at all,
 // the same on every platform: the bytes go into a new temporary file beside
-// the target, which is flushed, closed and then moved into place, and which
-// removes itself on every way out before that. A device takes them directly.
+// the target, which is flushed and then moved into place, and which removes
+// itself on every way out before that. It stays open, and so locked as its
+// writer's, until it has its new name. A device takes the bytes directly.
 #include <cassert>
 #include <string>
 #include <vector>
 
 #include "platform/native_file.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace platform {
 namespace {
@@ -20,10 +22,9 @@ class TemporaryFile {
  public:
   explicit TemporaryFile(const std::u16string& target) : target_(target) {}
   ~TemporaryFile() {
-    if (created_ && !committed_) {
-      file_ = NativeFile();  // a file still open cannot be removed everywhere
-      RemoveFile(path_);
-    }
+    // Removed while still held, so that no sweep of abandoned files can take
+    // the name in between; the system lets go of an open file once it is closed.
+    if (created_ && !committed_) RemoveFile(path_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -39,13 +40,15 @@ class TemporaryFile {
     return file_.Write(data, size);
   }
 
-  // Flushes and closes the file and moves it to the target's name, over an
-  // existing file there only with `replace`.
+  // Flushes the file, moves it to the target's name, over an existing file
+  // there only with `replace`, and closes it.
   Status Commit(bool replace) {
     assert(created_ && !committed_ && "a file is committed once, after Create made it");
-    RANVIK_RETURN_IF_ERROR(file_.FlushAndClose());
+    RANVIK_RETURN_IF_ERROR(file_.Flush());
     RANVIK_RETURN_IF_ERROR(MoveIntoPlace(path_, target_, replace));
     committed_ = true;
+    // The bytes are on the disk already, so closing can lose nothing.
+    file_ = NativeFile();
     return Status::OK();
   }
 
@@ -81,7 +84,7 @@ Status WriteReplacing(const std::u16string& path, Produce produce) {
     NativeFile device;
     RANVIK_RETURN_IF_ERROR(NativeFile::OpenDeviceToWrite(path, &device));
     RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return device.Write(data, size); }));
-    return device.FlushAndClose();
+    return device.Flush();
   }
   TemporaryFile file(place.path);
   RANVIK_RETURN_IF_ERROR(file.Create());
@@ -129,21 +132,29 @@ Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpa
   });
 }
 
+// Without replacing, the move fails when anything of that name exists (a
+// device and a link too), so the name only ever holds a complete file.
+Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan>& parts) {
+  TemporaryFile file(path);
+  RANVIK_RETURN_IF_ERROR(file.Create());
+  for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(file.Write(part.data, part.size));
+  return file.Commit(false);
+}
+
+ScratchFile::~ScratchFile() {
+  if (!path_.empty()) RemoveFile(path_);
+}
+
+Status ScratchFile::Create() {
+  assert(path_.empty() && "a scratch file is created once");
+  NativeFile file;  // closed at once: the writer opens it by name
+  return NativeFile::CreateBeside(target_, &file, &path_);
+}
+
 Status CopyFileReplacing(const std::u16string& from, const std::u16string& to) {
   NativeFile source;
   RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(from, &source));
   return WriteReplacing(to, [&](auto write) { return ReadChunks(&source, write); });
-}
-
-// Without replacing, the move fails when `to` exists, so the name only ever
-// holds a complete copy.
-Status CopyFileNoReplace(const std::u16string& from, const std::u16string& to) {
-  NativeFile source;
-  RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(from, &source));
-  TemporaryFile copy(to);
-  RANVIK_RETURN_IF_ERROR(copy.Create());
-  RANVIK_RETURN_IF_ERROR(ReadChunks(&source, [&](const char* chunk, size_t size) { return copy.Write(chunk, size); }));
-  return copy.Commit(false);
 }
 
 }  // namespace platform

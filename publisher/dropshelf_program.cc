@@ -1,10 +1,16 @@
 #include "publisher/dropshelf_program.h"
 
+#include <cassert>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "database/program_folder.h"
+#include "database/release_names.h"
 #include "platform/platform.h"
+#include "platform/program_version.h"
+#include "platform/shared_log.h"
+#include "platform/utf.h"
 #include "publisher/messages.h"
 #include "publisher/operator.h"
 #include "publisher/release_driver.h"
@@ -12,15 +18,64 @@
 namespace ranvik {
 namespace {
 
+// What the log says of the run that shows each message.
+const struct {
+  const char* message;
+  const char* outcome;
+} kOutcomes[] = {
+    {kDropPrompt, "refused, no database"},
+    {kDuplicateNotice, "refused, already released"},
+    {kSuccessNotice, "released"},
+    {kFailureNotice, "failed"},
+};
+
+const char* OutcomeOf(const char* gbkText) {
+  for (const auto& outcome : kOutcomes) {
+    if (outcome.message == gbkText) return outcome.outcome;
+  }
+  assert(!"every message that a run shows has its outcome in the log");
+  return "answered";
+}
+
 // The operator at the screen: messages in the message box, the reasons of
-// failed steps on standard error, one line each.
+// failed steps on standard error, one line each, and one line for the whole
+// run in the log of the program folder, where a GUI program's operator finds
+// them: the dropped file, its version, the outcome and every reason.
 class SystemOperator : public Operator {
  public:
-  int ShowMessage(const char* gbkText) override { return platform::ShowMessage(gbkText, kCaption).ok() ? 1 : 0; }
+  // No log when `logFile` is empty; `arguments` as the command line gives them.
+  SystemOperator(const std::u16string& logFile, const std::vector<std::u16string>& arguments)
+      : logFile_(logFile), record_("Dropshelf") {
+    if (arguments.size() >= 2) record_ += " \"" + platform::Utf8FromUtf16(arguments[1]) + "\"";
+  }
+
+  int ShowMessage(const char* gbkText) override {
+    const Status shown = platform::ShowMessage(gbkText, kCaption);
+    record_ += std::string(": ") + OutcomeOf(gbkText) + reasons_;
+    if (!shown.ok()) record_ += " (the message could not be shown: " + shown.message() + ")";
+    Log();
+    return shown.ok() ? 1 : 0;
+  }
 
   void ReportFailure(const char* step, const Status& failure) override {
     std::fprintf(stderr, "Dropshelf: %s %s\n", step, failure.message().c_str());
+    reasons_ += (reasons_.empty() ? ": " : "; ") + std::string(step) + " " + failure.message();
   }
+
+  void NoteVersion(uint32_t version) override {
+    record_ += " version " + platform::Utf8FromUtf16(VersionName(version));
+  }
+
+ private:
+  void Log() {
+    if (logFile_.empty()) return;
+    const Status logged = platform::AppendLogLine(logFile_, record_);
+    if (!logged.ok()) std::fprintf(stderr, "Dropshelf: cannot log %s\n", logged.message().c_str());
+  }
+
+  const std::u16string logFile_;
+  std::string record_;   // the log line so far
+  std::string reasons_;  // ": step reason; step reason" of the failed steps
 };
 
 }  // namespace
@@ -29,13 +84,17 @@ int RunDropshelf(int argc, char** argv) {
   // Under a file-size limit a write should fail, and be undone, rather than
   // end the run halfway.
   platform::FailWritesBeyondFileSizeLimit();
-  SystemOperator theOperator;
   std::vector<std::u16string> arguments;
   const Status split = platform::CommandLineArguments(argc, argv, &arguments);
-  // Without its arguments the run asks for a database, as it does when none was dropped.
-  if (!split.ok()) theOperator.ReportFailure("cannot split", split);
+  if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Dropshelf");
   ProgramFile program;
   program.found = platform::RunningProgramPath(&program.path);
+  // Without its own folder the run has no log; the release says why.
+  std::u16string programFolder;
+  const bool located = program.found.ok() && FolderOfProgramFile(program.path, &programFolder).ok();
+  SystemOperator theOperator(located ? LogFileIn(programFolder) : u"", arguments);
+  // Without its arguments the run asks for a database, as it does when none was dropped.
+  if (!split.ok()) theOperator.ReportFailure("cannot split", split);
   return RunRelease(arguments, program, &theOperator);
 }
 

@@ -4,8 +4,8 @@
 
 namespace ranvik {
 
-Status TakeBackup(const std::u16string& path, FileBackup* backup) {
-  const Status read = platform::ReadWholeFile(path, kMostBackupBytes, &backup->bytes);
+Status TakeBackup(const std::u16string& path, size_t limit, FileBackup* backup) {
+  const Status read = platform::ReadWholeFile(path, limit, &backup->bytes);
   backup->existed = !read.IsNotFound();
   return read.IsNotFound() ? Status::OK() : read;
 }

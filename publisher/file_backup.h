@@ -3,7 +3,7 @@
 #ifndef RANVIK_PUBLISHER_FILE_BACKUP_H_
 #define RANVIK_PUBLISHER_FILE_BACKUP_H_
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "platform/status.h"
@@ -15,13 +15,10 @@ struct FileBackup {
   std::string bytes;  // empty when the file did not exist
 };
 
-// What a backup holds at most: the file backed up is the version list, a few
-// lines of text; a larger file is refused (TooLarge) before it is read.
-constexpr uint64_t kMostBackupBytes = uint64_t{1} << 20;
-
-// Reads the file's present bytes; fails when it exists but cannot be read, or
-// is no plain file (a FIFO is refused without waiting for a writer).
-Status TakeBackup(const std::u16string& path, FileBackup* backup);
+// Reads the file's present bytes; fails when it exists but cannot be read, is
+// no plain file (a FIFO is refused without waiting for a writer), or holds
+// more than `limit` bytes (refused before it is read).
+Status TakeBackup(const std::u16string& path, size_t limit, FileBackup* backup);
 
 // Puts the earlier bytes back through an atomic replacement, or removes the
 // file when there was none.

@@ -1,8 +1,11 @@
 // Whom a release run answers to. The operator sees the one message of a run
 // and is told, in one line each, why any step failed. The programs answer
-// through the message box and standard error; tests record what they get.
+// through the message box, standard error and the log; tests record what
+// they get.
 #ifndef RANVIK_PUBLISHER_OPERATOR_H_
 #define RANVIK_PUBLISHER_OPERATOR_H_
+
+#include <cstdint>
 
 #include "platform/status.h"
 
@@ -11,6 +14,10 @@ namespace ranvik {
 class Operator {
  public:
   virtual ~Operator() = default;
+
+  // Is told the version of the dropped database once it has been read as
+  // one, so that the answer can name the release.
+  virtual void NoteVersion(uint32_t version) { (void)version; }
 
   // Shows one of the messages of messages.h under their caption and returns
   // the message's result: 1 once it has been closed, 0 when it could not be shown.

@@ -2,12 +2,15 @@
 // bytes, in the way the Windows profile calls do, but keeping lines without
 // "=" on every platform.
 //
-// Lines are ASCII or UTF-8 and end with CRLF, LF or CR. A section runs from
-// its header line "[name]" (ASCII case ignored, blanks around the name too) to
-// the next header line; when a name stands twice, the first section counts.
-// Its lines are the other lines in between, exactly as written, "=" or not;
-// lines that are empty or only blanks are no lines. A UTF-8 byte-order mark at
-// the start of the file is skipped. Free functions, safe from any thread.
+// The file's form is told by its byte-order mark: UTF-16 LE (FF FE), UTF-16
+// BE (FE FF) or UTF-8 (EF BB BF); a file without a mark is read as UTF-8. An
+// odd last byte of a UTF-16 file belongs to no line. Lines end with CRLF, LF
+// or CR. A section runs from its header line "[name]" (ASCII case ignored,
+// blanks around the name too) to the next header line. Its lines are the
+// other lines in between, exactly as written, "=" or not; lines that are
+// empty or only blanks are no lines. When a name stands more than once, the
+// section is all its copies together, in file order. Free functions, safe
+// from any thread.
 #ifndef RANVIK_PUBLISHER_PROFILE_SECTION_H_
 #define RANVIK_PUBLISHER_PROFILE_SECTION_H_
 
@@ -17,20 +20,19 @@
 
 namespace ranvik {
 
-// The room of a section block in characters, the final NUL included.
-constexpr int32_t kSectionRoom = 10240;
-
 // Sets *block to the lines of section `name` of `file`, each followed by a
 // NUL, then one more NUL. Returns the count of characters up to and including
-// the last line's NUL (0 for a missing or empty section). A block that needs
-// more than kSectionRoom characters is cut to kSectionRoom - 2 characters,
-// ending inside a line, and that count is returned.
+// the last line's NUL (0 for a missing or empty section). `file` holds fewer
+// than 2^31 bytes.
 int32_t ReadSection(const std::string& file, const std::u16string& name, std::u16string* block);
 
 // The bytes of `file` with section `name` replaced by a header line "[name]"
-// and `lines` (which hold no line ends), each ended with CRLF. Everything
-// outside the section, blank lines behind it included, stays byte for byte; a
-// missing section is added at the end.
+// and `lines` (which hold no line ends), each ended with CRLF, in the file's
+// own form: behind the same mark, in the same byte order. The first copy of
+// the section is replaced and every later copy (its header and lines) left
+// out, so that the file then holds the section once. Everything else, blank
+// lines behind a copy included, stays byte for byte; a missing section is
+// added at the end, before the odd last byte of a UTF-16 file.
 std::string ReplaceSection(const std::string& file, const std::u16string& name,
                            const std::vector<std::u16string>& lines);
 

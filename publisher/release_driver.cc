@@ -1,89 +1,185 @@
 #include "publisher/release_driver.h"
 
 #include <cstdint>
+#include <set>
 
+#include "database/program_folder.h"
 #include "database/ranvik_reader.h"
 #include "database/release_names.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
-#include "platform/utf.h"
 #include "publisher/file_backup.h"
 #include "publisher/messages.h"
+#include "publisher/publish_release_files.h"
+#include "publisher/release_journal.h"
+#include "publisher/release_recovery.h"
 #include "publisher/split_list.h"
 #include "publisher/version_list.h"
 
 namespace ranvik {
 namespace {
 
-// Everything that a run builds from the program folder.
-struct ReleasePaths {
-  std::u16string datFolder;
-  std::u16string webFolder;
-  std::u16string listFile;
-  std::u16string publishedList;
-  std::u16string generator;
-};
-
 // The program folder keeps its closing separator.
 Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
   RANVIK_RETURN_IF_ERROR(program.found);
-  const size_t separator = program.path.rfind(platform::kPathSeparator);
-  // Without the program's own folder every path would be taken from wherever the run started.
-  if (separator == std::u16string::npos) {
-    return Status::InvalidArgument("", "the program's path \"" + platform::Utf8FromUtf16(program.path) +
-                                           "\" names no folder");
+  return FolderOfProgramFile(program.path, folder);
+}
+
+// ---- The journal's steps ----------------------------------------------------
+
+// Records, before the run's first change, what it is about to do.
+bool RecordIntent(const ReleasePaths& paths, uint32_t version, const SplitList& listed, Operator* theOperator) {
+  const std::string journal = EncodeReleaseJournal(ReleaseJournal{version, LinesOf(listed)});
+  const Status recorded =
+      platform::WriteFileAtomically(paths.journal, {platform::ByteSpan{journal.data(), journal.size()}});
+  if (recorded.ok()) return true;
+  theOperator->ReportFailure("cannot record", recorded);
+  return false;
+}
+
+// Removes the journal once the folder holds the old state or the whole new
+// one. While it stays, the next run takes the release for interrupted.
+bool EndRecord(const ReleasePaths& paths, Operator* theOperator) {
+  const Status removed = platform::RemoveFile(paths.journal);
+  if (removed.ok()) return true;
+  theOperator->ReportFailure("cannot remove", removed);
+  return false;
+}
+
+// Takes back a run whose list could not be put in place: the list file gets
+// `earlierList` back (when it was replaced), then the archive and the journal
+// go. A step that fails stops the undo, and the journal keeps what is left
+// for the next run: above all, an archive that the list names stays.
+void UndoRelease(const ReleasePaths& paths, const FileBackup* earlierList, const std::u16string& archive,
+                 Operator* theOperator) {
+  const Status restored = earlierList != nullptr ? RestoreBackup(paths.listFile, *earlierList) : Status::OK();
+  if (!restored.ok()) {
+    theOperator->ReportFailure("cannot restore", restored);
+    return;
   }
-  *folder = program.path.substr(0, separator + 1);
-  return Status::OK();
+  const Status removed = platform::RemoveFile(archive);
+  if (!removed.ok()) {
+    theOperator->ReportFailure("cannot remove", removed);
+    return;
+  }
+  EndRecord(paths, theOperator);
 }
 
-ReleasePaths PathsBeside(const std::u16string& folder) {
-  ReleasePaths paths;
-  paths.datFolder = folder + u"dat";
-  paths.webFolder = folder + u"web";
-  paths.listFile = folder + u"versions.ini";
-  paths.publishedList = paths.webFolder + platform::kPathSeparator + u"versions.txt";
-  paths.generator = folder + platform::ProgramFileName(u"Difforge");
-  return paths;
-}
+// ---- The run ----------------------------------------------------------------
 
-// Replaces the list by the new version and publishes it. When either fails,
-// the list file is put back and the archive removed, so that the operator can
-// mend the folder and drop the file again.
+// Replaces the list by the new version and publishes it. When either fails
+// the run is undone, so that the operator can mend the folder and drop the
+// file again.
 bool ReplaceAndPublish(const ReleasePaths& paths, const FileBackup& list, const std::u16string& versionText,
                        const std::u16string& archive, Operator* theOperator) {
   const Status replaced = ReplaceVersionList(paths.listFile, list.bytes, versionText);
   if (!replaced.ok()) {
     theOperator->ReportFailure("cannot replace", replaced);
-  } else {
-    const Status published = PublishVersionList(paths.listFile, paths.publishedList);
-    if (published.ok()) return true;
-    theOperator->ReportFailure("cannot publish", published);
-    const Status restored = RestoreBackup(paths.listFile, list);
-    if (!restored.ok()) theOperator->ReportFailure("cannot restore", restored);
+    UndoRelease(paths, nullptr, archive, theOperator);
+    return false;
   }
-  const Status removed = platform::RemoveFile(archive);
-  if (!removed.ok()) theOperator->ReportFailure("cannot remove", removed);
+  const Status published = PublishRelease(paths);
+  if (published.ok()) return true;
+  theOperator->ReportFailure("cannot publish", published);
+  UndoRelease(paths, &list, archive, theOperator);
   return false;
 }
 
-// Starts one generator per listed line, in the patch folder of the newer of
-// the two versions. Goes on past a failure; true when every one started.
+// The release proper, while the run holds the lock and no earlier run is
+// left unfinished. Returns the message to show.
+const char* Release(const ReleasePaths& paths, const RanvikReader& reader, Operator* theOperator) {
+  FileBackup list;
+  const Status backedUp = TakeBackup(paths.listFile, kListFileLimit, &list);
+  if (!backedUp.ok()) {
+    theOperator->ReportFailure("cannot read", backedUp);
+    return kFailureNotice;
+  }
+  const SplitList listed = ParseVersionList(list.bytes);
+  const uint32_t version = reader.GetInfo().version;
+  const std::u16string versionText = VersionName(version);
+  const std::u16string archive = paths.datFolder + platform::kPathSeparator + ArchiveName(version);
+  if (ListsVersion(listed, version)) return kDuplicateNotice;
+  bool archived = false;
+  const Status looked = platform::Exists(archive, &archived);
+  if (!looked.ok()) {
+    theOperator->ReportFailure("cannot archive", looked);
+    return kFailureNotice;
+  }
+  if (archived) return kDuplicateNotice;
+
+  if (!RecordIntent(paths, version, listed, theOperator)) return kFailureNotice;
+  // The archive is the bytes that the reader checked, not the file that the
+  // dropped path names now.
+  const Status copied = platform::WriteFileNoReplace(archive, {reader.FileBytes()});
+  if (!copied.ok()) {
+    theOperator->ReportFailure("cannot archive", copied);
+    EndRecord(paths, theOperator);
+    return kFailureNotice;
+  }
+  if (!ReplaceAndPublish(paths, list, versionText, archive, theOperator)) return kFailureNotice;
+  const bool allStarted = StartGenerators(paths, listed, version, archive, theOperator);
+  const bool fullReleasesPublished = PublishFullReleases(paths, version, theOperator);
+  if (!EndRecord(paths, theOperator)) return kFailureNotice;
+  return allStarted && fullReleasesPublished ? kSuccessNotice : kFailureNotice;
+}
+
+// Takes the program folder's turn, finishes what an earlier run left, and
+// releases. The lock is let go before the message is shown, so that the
+// next run need not wait for the operator.
+const char* ReleaseInTurn(const ReleasePaths& paths, const RanvikReader& reader, Operator* theOperator) {
+  platform::FileLock lock;
+  const Status locked = LockReleases(paths.programFolder, &lock);
+  if (!locked.ok()) {
+    theOperator->ReportFailure("cannot lock", locked);
+    return kFailureNotice;
+  }
+  if (!RecoverInterruptedRelease(paths.programFolder, theOperator).ok()) return kFailureNotice;
+  return Release(paths, reader, theOperator);
+}
+
+}  // namespace
+
+ReleasePaths PathsBeside(const std::u16string& folder) {
+  ReleasePaths paths;
+  paths.programFolder = folder;
+  paths.datFolder = folder + u"dat";
+  paths.webFolder = folder + u"web";
+  paths.listFile = folder + u"versions.ini";
+  paths.publishedList = paths.webFolder + platform::kPathSeparator + u"versions.txt";
+  paths.generator = folder + platform::ProgramFileName(u"Difforge");
+  paths.lockFile = folder + u"release.lock";
+  paths.journal = folder + u"release.journal";
+  return paths;
+}
+
+Status PublishRelease(const ReleasePaths& paths) { return PublishVersionList(paths.listFile, paths.publishedList); }
+
+// Starts one generator per version listed, in the patch folder of the newer
+// of the two versions, for the lines that name an archived version; a line
+// listed twice counts once. Goes on past a failure or another line; true when
+// every line was patched from.
 bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_t version,
                      const std::u16string& archive, Operator* theOperator) {
   bool allStarted = true;
+  std::set<std::u16string> seen;
   for (int32_t k = 0; k < listed.GetCount(); ++k) {
-    const char16_t* line = listed.GetItem(k);
-    const uint32_t value = static_cast<uint32_t>(LineValue(line));
+    if (!seen.insert(listed.GetItem(k)).second) continue;
+    uint32_t listedVersion = 0;
+    const Status archived = ArchivedVersionOf(listed.GetItem(k), paths.datFolder, &listedVersion);
+    if (!archived.ok()) {
+      theOperator->ReportFailure("cannot patch from line", archived);
+      allStarted = false;
+      continue;
+    }
     const std::u16string patchFolder =
-        paths.webFolder + platform::kPathSeparator + NamesOfPatch(value, version).folder;
+        paths.webFolder + platform::kPathSeparator + NamesOfPatch(listedVersion, version).folder;
     const Status created = platform::CreateFolder(patchFolder);
     if (!created.ok()) {
       theOperator->ReportFailure("cannot create", created);
       allStarted = false;
       continue;
     }
-    // The earlier archive is named by the line's text as written, not by its value.
-    const std::u16string earlier = paths.datFolder + platform::kPathSeparator + line + u".dat";
+    const std::u16string earlier = paths.datFolder + platform::kPathSeparator + ArchiveName(listedVersion);
     const Status started = platform::StartDetached(paths.generator, {archive, earlier}, patchFolder);
     if (!started.ok()) {
       theOperator->ReportFailure("cannot start", started);
@@ -93,7 +189,11 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
   return allStarted;
 }
 
-}  // namespace
+bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* theOperator) {
+  const Status status = PublishReleaseFiles(paths.datFolder, paths.webFolder, version);
+  if (!status.ok()) theOperator->ReportFailure("cannot publish the full releases:", status);
+  return status.ok();
+}
 
 int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator) {
   if (arguments.size() < 2) return theOperator->ShowMessage(kDropPrompt);
@@ -101,6 +201,7 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   RanvikReader reader(arguments[1].c_str());
   // A file whose index does not lie inside it passes the rules, but is no database to release.
   if (!reader.IsValid() || !reader.CheckIndexInFile().ok()) return theOperator->ShowMessage(kDropPrompt);
+  theOperator->NoteVersion(reader.GetInfo().version);
 
   std::u16string programFolder;
   const Status located = ProgramFolderOf(program, &programFolder);
@@ -112,25 +213,7 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   // A folder that cannot be made shows up as a failed copy or write below.
   platform::CreateFolder(paths.datFolder);
   platform::CreateFolder(paths.webFolder);
-
-  FileBackup list;
-  const Status backedUp = TakeBackup(paths.listFile, &list);
-  if (!backedUp.ok()) {
-    theOperator->ReportFailure("cannot read", backedUp);
-    return theOperator->ShowMessage(kFailureNotice);
-  }
-  const SplitList listed = ParseVersionList(list.bytes);
-  const uint32_t version = reader.GetInfo().version;
-  const std::u16string versionText = VersionName(version);
-  const std::u16string archive = paths.datFolder + platform::kPathSeparator + ArchiveName(version);
-  if (ListsVersion(listed, version) || !platform::CopyFileNoReplace(arguments[1], archive).ok()) {
-    return theOperator->ShowMessage(kDuplicateNotice);
-  }
-  if (!ReplaceAndPublish(paths, list, versionText, archive, theOperator)) {
-    return theOperator->ShowMessage(kFailureNotice);
-  }
-  const bool allStarted = StartGenerators(paths, listed, version, archive, theOperator);
-  return theOperator->ShowMessage(allStarted ? kSuccessNotice : kFailureNotice);
+  return theOperator->ShowMessage(ReleaseInTurn(paths, reader, theOperator));
 }
 
 }  // namespace ranvik

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "database/release_names.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "publisher/profile_section.h"
 
 namespace ranvik {
@@ -41,6 +43,14 @@ bool ListsVersion(const SplitList& list, uint32_t version) {
     if (static_cast<uint32_t>(LineValue(list.GetItem(k))) == version) return true;
   }
   return false;
+}
+
+Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, uint32_t* version) {
+  *version = static_cast<uint32_t>(LineValue(line));
+  const std::string quoted = "\"" + platform::Utf8FromUtf16(line) + "\"";
+  if (VersionName(*version) != line) return Status::InvalidArgument(quoted, "not the decimal text of a version");
+  const Status found = platform::FindPlainFile(datFolder + platform::kPathSeparator + ArchiveName(*version));
+  return found.Within(quoted);
 }
 
 Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,

@@ -7,6 +7,7 @@
 #ifndef RANVIK_PUBLISHER_VERSION_LIST_H_
 #define RANVIK_PUBLISHER_VERSION_LIST_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,10 @@
 #include "publisher/split_list.h"
 
 namespace ranvik {
+
+// The largest list file that is read: 1 MiB holds a hundred thousand
+// versions, so a larger file is no version list.
+constexpr size_t kListFileLimit = 1 << 20;
 
 // The lines of the list in file order; empty for a missing file or section.
 SplitList ParseVersionList(const std::string& listFileBytes);
@@ -25,6 +30,12 @@ int32_t LineValue(const char16_t* line);
 
 // True when any line's value equals `version` (as 32-bit patterns).
 bool ListsVersion(const SplitList& list, uint32_t version);
+
+// The version that a listed line names, when the line is exactly the decimal
+// text of a version, as VersionName writes it, and that version's archive is a
+// plain file in `datFolder`: the only lines that a patch is made from. Any
+// other line names no file of ours; the failure tells why, the line quoted.
+Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, uint32_t* version);
 
 // Replaces the list by the one line `versionText`, keeping the rest of
 // `earlierBytes` (the file as it was read), through a temporary file renamed

@@ -15,7 +15,7 @@ TEST(CharsetTest, GbkAndUtf8ConvertBothWays) {
     std::string gbk;
   } kCases[] = {
       {"", ""},
-      {"Level 3, Inc.", "Level 3, Inc."},
+      {"Backbone, North", "Backbone, North"},
       {"\xE4\xB8\xAD\xE5\x9B\xBD", "\xD6\xD0\xB9\xFA"},                              // 中国
       {"\xE7\xA6\x8F\xE5\xBB\xBA\xE7\x9C\x81", "\xB8\xA3\xBD\xA8\xCA\xA1"},          // 福建省
       {"\xEF\xBC\x9A" "a", "\xA3\xBA" "a"},                                         // a full-width colon

@@ -3,15 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "LzmaEnc.h"
+#include "database/ranvik_reader.h"
 #include "generator/decode_stream.h"
+#include "generator/diff_records.h"
+#include "generator/patch_format.h"
+#include "tests/support/database_files.h"
+#include "tests/support/temp_folder.h"
+#ifdef ranvik_PATH
+#include "tests/support/ranvik_fixtures.h"
+#endif
 
 namespace ranvik {
 namespace {
 
 const std::vector<uint8_t> kDifforgeProperties = {0x62, 0x00, 0x00, 0x00, 0x08};
+
+std::vector<uint8_t> Bytes(const uint8_t* data, size_t size) { return std::vector<uint8_t>(data, data + size); }
 
 std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -20,7 +31,9 @@ std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-// One call with the generator's settings except for `lc` and the two capacities.
+// One call with the generator's settings, as the patch format states them,
+// except for `lc` and the two capacities: the match finder is sized for the
+// whole dictionary.
 struct Outcome {
   int status;
   std::vector<uint8_t> stream;  // as long as the length that came back
@@ -33,9 +46,10 @@ Outcome Compress(const std::vector<uint8_t>& payload, size_t capacity, size_t pr
   std::vector<uint8_t> properties(5, 0xEE);
   size_t length = capacity;
   size_t propertiesLength = propertiesRoom;
+  const PatchSettings& s = kPatchSettings;
   const int status = CompressPayload(destination.data(), &length, payload.empty() ? nullptr : payload.data(),
-                                     payload.size(), nullptr, properties.data(), &propertiesLength, 5, 0x8000000, lc,
-                                     0, 2, 64, 4);
+                                     payload.size(), nullptr, properties.data(), &propertiesLength, s.level,
+                                     s.dictSize, lc, s.lp, s.pb, s.fb, s.numThreads);
   destination.resize(length);
   return {status, destination, propertiesLength, properties};
 }
@@ -91,6 +105,96 @@ TEST(CompressPayloadTest, RejectedSettingsWriteNothing) {
     EXPECT_EQ(outcome.stream.size(), 1000u) << c.name << ": length unchanged";
     EXPECT_EQ(outcome.propertiesLength, c.propertiesRoom) << c.name;
     EXPECT_EQ(outcome.properties, std::vector<uint8_t>(5, 0xEE)) << c.name;
+  }
+}
+
+// The payload that Difforge compresses for two database files.
+std::vector<uint8_t> PayloadOf(const std::string& olderPath, const std::string& newerPath) {
+  RanvikReader older(ranvik_test::Wide(olderPath).c_str());
+  RanvikReader newer(ranvik_test::Wide(newerPath).c_str());
+  EXPECT_TRUE(older.IsValid() && newer.IsValid());
+  std::vector<uint8_t> recordArea;
+  StringPool countryPool;
+  StringPool areaPool;
+  DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  return AssemblePayload(&recordArea, countryPool.GetBytes(), areaPool.GetBytes());
+}
+
+// A release of `count` records with texts drawn from hundreds of countries
+// and thousands of areas, and the next one with one record in 20 changed:
+// split, given a new area or a new country, in turn.
+std::vector<BuildRecord> GeneratedRelease(uint32_t count) {
+  std::mt19937 random(7);
+  std::vector<BuildRecord> records = ranvik_test::SampleRelease(count, 2026, 11, 20);
+  for (size_t i = 0; i + 1 < records.size(); ++i) {
+    const uint32_t location = random() % 20000;
+    records[i].country = "\xB9\xFA" + std::to_string(location % 300);
+    records[i].area = "\xB5\xD8\xC7\xF8" + std::to_string(location) + "\xCD\xF8";
+  }
+  return records;
+}
+
+std::vector<BuildRecord> NextRelease(std::vector<BuildRecord> records) {
+  std::mt19937 random(8);
+  for (size_t i = records.size() - 21; i >= 20; i -= 20) {
+    BuildRecord& record = records[i];
+    switch (i / 20 % 3) {
+      case 0: {
+        const uint32_t middle = record.startIP + (record.endIP - record.startIP) / 2;
+        BuildRecord upper{middle + 1, record.endIP, record.country, "\xD0\xC2" + std::to_string(random())};
+        record.endIP = middle;
+        records.insert(records.begin() + i + 1, upper);
+        break;
+      }
+      case 1:
+        record.area = "\xB5\xD8" + std::to_string(random());
+        break;
+      default:
+        record.country = "\xB9\xFA" + std::to_string(random() % 400);
+        break;
+    }
+  }
+  records.back().area = ranvik::DateText(2026, 12, 20, ranvik::DateForm::kWritten);
+  return records;
+}
+
+struct NamedPayload {
+  std::string name;
+  std::vector<uint8_t> payload;
+};
+
+std::vector<NamedPayload> RealisticPayloads(const ranvik_test::TempFolder& folder) {
+  std::vector<NamedPayload> payloads = {{"empty payload", {}}, {"1 MiB of random bytes", RandomBytes(1 << 20, 6)}};
+#ifdef ranvik_PATH
+  const std::string examples = RANVIK_EXAMPLES_DIR;
+  ranvik_test::RanvikOk({"build", examples + "/release-2026-11.csv", folder.Child("11.dat"), "--date", "2026-11-20"});
+  ranvik_test::RanvikOk({"build", examples + "/release-2026-12.csv", folder.Child("12.dat"), "--date", "2026-12-20"});
+  payloads.push_back({"example releases", PayloadOf(folder.Child("11.dat"), folder.Child("12.dat"))});
+#endif
+  const std::vector<BuildRecord> older = GeneratedRelease(100000);
+  ranvik_test::WriteDatabase(folder.Child("older.dat"), older);
+  ranvik_test::WriteDatabase(folder.Child("newer.dat"), NextRelease(older));
+  payloads.push_back({"generated pair", PayloadOf(folder.Child("older.dat"), folder.Child("newer.dat"))});
+  return payloads;
+}
+
+TEST(CompressPatchPayloadTest, GivesTheStreamOfTheFullSizeMatchFinder) {
+  EXPECT_EQ(Bytes(kPatchProperties, sizeof kPatchProperties), kDifforgeProperties);
+  const ranvik_test::TempFolder folder;
+  for (const NamedPayload& named : RealisticPayloads(folder)) {
+    const std::vector<uint8_t>& payload = named.payload;
+    const Outcome fullSize = Compress(payload, StreamCapacity(payload.size()));
+    ASSERT_EQ(fullSize.status, SZ_OK) << named.name;
+    EXPECT_EQ(fullSize.properties, kDifforgeProperties) << named.name;
+
+    std::vector<uint8_t> stream(StreamCapacity(payload.size()));
+    size_t streamLength = stream.size();
+    ASSERT_EQ(CompressPatchPayload(stream.data(), &streamLength, payload.empty() ? nullptr : payload.data(),
+                                   payload.size()),
+              SZ_OK)
+        << named.name;
+    stream.resize(streamLength);
+    EXPECT_EQ(stream, fullSize.stream) << named.name << ", " << payload.size() << " bytes";
   }
 }
 

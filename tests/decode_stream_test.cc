@@ -10,28 +10,17 @@ namespace ranvik {
 namespace {
 
 // The stream of a payload, with the generator's settings.
-struct Compressed {
-  std::vector<uint8_t> stream;
-  uint8_t properties[5];
-};
-
-Compressed Compress(const std::vector<uint8_t>& payload) {
-  Compressed compressed;
-  compressed.stream.resize(StreamCapacity(payload.size()));
-  size_t streamLength = compressed.stream.size();
-  size_t propertiesLength = 5;
-  EXPECT_EQ(CompressPatchPayload(compressed.stream.data(), &streamLength, payload.data(), payload.size(),
-                                 compressed.properties, &propertiesLength),
-            SZ_OK);
-  compressed.stream.resize(streamLength);
-  return compressed;
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> stream(StreamCapacity(payload.size()));
+  size_t streamLength = stream.size();
+  EXPECT_EQ(CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size()), SZ_OK);
+  stream.resize(streamLength);
+  return stream;
 }
 
 TEST(DecodeStreamTest, AcceptsOnlyOneWholeStream) {
   const std::vector<uint8_t> payload(3000, 'p');
-  const Compressed compressed = Compress(payload);
-  const std::vector<uint8_t>& stream = compressed.stream;
-  const uint8_t* properties = compressed.properties;
+  const std::vector<uint8_t> stream = Compress(payload);
   std::vector<uint8_t> withTrailer = stream;
   withTrailer.push_back(0);
 
@@ -49,7 +38,7 @@ TEST(DecodeStreamTest, AcceptsOnlyOneWholeStream) {
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> out;
-    EXPECT_EQ(DecodeStream(properties, c.stream.data(), c.stream.size(), c.room, &out), c.accepted) << c.name;
+    EXPECT_EQ(DecodeStream(kPatchProperties, c.stream.data(), c.stream.size(), c.room, &out), c.accepted) << c.name;
     if (c.accepted) {
       EXPECT_EQ(out, payload) << c.name;
     }
@@ -64,10 +53,9 @@ TEST(DecodeStreamTest, GrowsAcrossManyDoublings) {
   for (uint32_t k = 0; payload.size() < (3u << 20); ++k) {
     for (uint32_t shift : {0u, 7u, 13u}) payload.push_back(static_cast<uint8_t>(k >> shift));
   }
-  const Compressed compressed = Compress(payload);
+  const std::vector<uint8_t> stream = Compress(payload);
   std::vector<uint8_t> out;
-  ASSERT_TRUE(DecodeStream(compressed.properties, compressed.stream.data(), compressed.stream.size(),
-                           payload.size() + 1, &out));
+  ASSERT_TRUE(DecodeStream(kPatchProperties, stream.data(), stream.size(), payload.size() + 1, &out));
   EXPECT_EQ(out, payload);
 }
 

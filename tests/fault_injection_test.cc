@@ -1,7 +1,9 @@
 // Faults injected into the writes of both programs: a file size limit that
-// stops a write midway, a folder standing where a file must be written, and
-// read-only folders. Every run must answer as usual and leave its folder in
-// the old state: no partial file, no temporary file.
+// stops a write midway, a folder standing where a file must be written,
+// read-only folders, and the programs killed at each of their steps. Every run
+// must answer as usual and leave its folder in the old state: no partial
+// file, no temporary file. A run killed halfway leaves it to the next run, or
+// to a repair, to bring the folder to the old state or the whole new one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_lock.h"
+#include "publisher/release_recovery.h"
 #include "tests/support/dropshelf_fixtures.h"
 
 namespace ranvik_test {
@@ -105,27 +109,64 @@ class DropshelfFaultTest : public ::testing::Test {
   const uint64_t februarySize_;
 };
 
-// Dropshelf answers any failed archive copy with the duplicate notice.
-TEST_F(DropshelfFaultTest, FailedArchiveCopyChangesNothing) {
+// Only an archive that exists already is a duplicate; any other reason why it
+// cannot be made is a failure, told with the system's reason. Either way the
+// run changes nothing.
+TEST_F(DropshelfFaultTest, ArchiveThatCannotBeMadeIsAFailureUnlessItExists) {
   ASSERT_GT(februarySize_, 4 * 65536u);  // the copy takes several blocks
   const struct {
     const char* name;
     std::function<void(const ProgramFolder&)> setUp;
     uint64_t fileSizeLimit;
+    const char* message;
+    std::string reported;  // the reason's line, after "Dropshelf: "
   } cases[] = {
-      {"the copy cut off halfway by the file size limit", [](const ProgramFolder&) {}, februarySize_ / 2},
+      {"the copy cut off halfway by the file size limit", January, februarySize_ / 2, kFailureNotice,
+       "cannot archive %s/dat/20260202.dat: File too large"},
+      {"a file in the dat folder's place",
+       [](const ProgramFolder& f) { WriteFile(f.Child("dat"), "a file where the dat folder belongs"); }, kNoLimit,
+       kFailureNotice, "cannot archive %s/dat/20260202.dat: Not a directory"},
       {"a folder in the archive's place",
-       [](const ProgramFolder& f) { mkdir(f.Child("dat/20260202.dat").c_str(), 0777); }, kNoLimit},
+       [](const ProgramFolder& f) {
+         January(f);
+         mkdir(f.Child("dat/20260202.dat").c_str(), 0777);
+       },
+       kNoLimit, kDuplicateNotice, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramFolder programs;
-    January(programs);
     c.setUp(programs);
-    const FolderSnapshot before = Snapshot(programs.path());
-    ExpectShown(DropLimited(programs, february_, c.fileSizeLimit), kDuplicateNotice);
-    EXPECT_EQ(Snapshot(programs.path()), before);
+    const FolderSnapshot before = programs.Contents();
+    const ProgramOutcome outcome = DropLimited(programs, february_, c.fileSizeLimit);
+    ExpectShown(outcome, c.message);
+    std::string reported = c.reported;
+    const size_t folder = reported.find("%s");
+    if (folder != std::string::npos) reported = "Dropshelf: " + reported.replace(folder, 2, programs.path()) + "\n";
+    EXPECT_EQ(outcome.standardError, reported);
+    EXPECT_EQ(programs.Contents(), before);
   }
+}
+
+// A release that is undone because its list cannot be written leaves the
+// full copies and the manifest of the earlier release as they were. The list
+// file keeps a large section of its own, so that the file size limit lets the
+// archive through but not the list.
+TEST_F(DropshelfFaultTest, UndoneReleaseLeavesTheFullReleasesAsTheyWere) {
+  ProgramFolder programs;
+  WriteFile(programs.Child("versions.ini"), "[other]\r\n" + std::string(65536, 'o') + "\r\n");
+  const std::string january = WriteDatabase(drops_.Child("january.dat"), Release(1, 1));
+  ExpectShown(DropLimited(programs, january, kNoLimit), kSuccessNotice);
+  ASSERT_TRUE(FileExists(programs.Child("web/manifest.txt")));
+  ASSERT_TRUE(FileExists(programs.Child("web/full/20260101.dat.lzma")));
+  const std::string february = WriteDatabase(drops_.Child("small february.dat"), Release(2, 2));
+  ASSERT_LT(ReadFile(february).size(), 16384u);
+
+  const FolderSnapshot before = programs.Contents();
+  const ProgramOutcome outcome = DropLimited(programs, february, 16384);
+  ExpectShown(outcome, kFailureNotice);
+  EXPECT_EQ(outcome.standardError.find("Dropshelf: cannot replace"), 0u) << outcome.standardError;
+  EXPECT_EQ(programs.Contents(), before);
 }
 
 // The generator inherits Dropshelf's file size limit, but not its ignored
@@ -141,7 +182,8 @@ TEST_F(DropshelfFaultTest, GeneratorStoppedByTheFileSizeLimitLeavesNoPatch) {
     }
   }
   ProgramFolder programs;
-  Published(programs, "20260303", newer);
+  // Released unhindered, so that its own full copy, larger than the limit, is in place.
+  ExpectShown(DropLimited(programs, WriteDatabase(drops_.Child("newer.dat"), newer), kNoLimit), kSuccessNotice);
   const std::string older = WriteDatabase(drops_.Child("older.dat"), SampleRelease(1000, 2026, 1, 1));
   TempFolder unhindered;
   const ProgramOutcome direct =
@@ -158,6 +200,114 @@ TEST_F(DropshelfFaultTest, GeneratorStoppedByTheFileSizeLimitLeavesNoPatch) {
   EXPECT_EQ(ReadFile(programs.Child("dat/20260101.dat")), ReadFile(older));
 }
 
+// ---- Killed at every step -------------------------------------------------
+
+constexpr char kStrace[] = "/usr/bin/strace";
+
+// The system calls at which a release changes the folder or starts a
+// generator, and at whose entry a kill stops it before the change.
+const char* const kSteps[] = {"flock", "write", "fsync", "rename", "link", "unlink", "mkdir", "clone"};
+
+// Runs `program` under strace, which kills it as it enters its `count`-th
+// call of `step`. Its exit status is -1 when it was killed.
+ProgramOutcome RunKilledAt(const std::string& step, int count, const std::string& program,
+                           const std::vector<std::string>& arguments, const std::string& folder) {
+  std::vector<std::string> command = {"-o", "/dev/null", "-e",
+                                      "inject=" + step + ":signal=SIGKILL:when=" + std::to_string(count), program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = MessagesOnOutput();
+  // The leak check at exit cannot run under a tracer, nor does the kill leave it anything to check.
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  environment.push_back("ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0");
+  return RunProgram(kStrace, command, folder, environment);
+}
+
+class RecordingOperator : public ranvik::Operator {
+ public:
+  int ShowMessage(const char*) override { return 1; }
+  void ReportFailure(const char* step, const ranvik::Status& failure) override {
+    reported += std::string(step) + " " + failure.message() + "\n";
+  }
+  std::string reported;
+};
+
+// Recovers the program folder as a repair tool does: in its turn, without a release.
+void Repair(const ProgramFolder& programs) {
+  const std::u16string folder = Wide(programs.path() + "/");
+  platform::FileLock lock;
+  ASSERT_TRUE(ranvik::LockReleases(folder, &lock).ok());
+  RecordingOperator repair;
+  const ranvik::Status recovered = ranvik::RecoverInterruptedRelease(folder, &repair);
+  EXPECT_TRUE(recovered.ok()) << recovered.message();
+  EXPECT_EQ(repair.reported, "");
+}
+
+using DropshelfKillTest = DropshelfTest;
+
+// Each kind of step in a test of its own, so that they run side by side.
+class DropshelfKilledAtTest : public DropshelfTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DropshelfKilledAtTest, EveryCallLeavesTheFolderInTheOldOrTheNewState) {
+  const std::string step = GetParam();
+  const std::string patch = "web/20260202/20260101-20260202.dif";
+  // Waits until the generators are done, then takes what the folder holds.
+  const auto settled = [&](const ProgramFolder& programs) {
+    EXPECT_TRUE(WaitForFile(programs.Child(patch), kGeneratorPatience));
+    EXPECT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20260202"), kGeneratorPatience));
+    return programs.Contents();
+  };
+  ProgramFolder unstopped;
+  Published(unstopped, "20260101", january_);
+  ExpectShown(unstopped.Drop({februaryFile_}), kSuccessNotice);
+  const FolderSnapshot newState = settled(unstopped);
+
+  for (int count = 1;; ++count) {
+    SCOPED_TRACE(step + " " + std::to_string(count));
+    ProgramFolder programs;
+    Published(programs, "20260101", january_);
+    const FolderSnapshot oldState = programs.Contents();
+    const ProgramOutcome killed = RunKilledAt(step, count, programs.Program("Dropshelf"), {februaryFile_}, "");
+    if (killed.exitStatus != -1) {
+      // The run made fewer such calls: it went to its end, and every kill point has been tried.
+      ExpectShown(killed, kSuccessNotice);
+      EXPECT_GT(count, 1) << "no call of " << step << " to kill at";
+      break;
+    }
+    Repair(programs);
+    const bool undone = programs.Contents() == oldState;
+    if (!undone) EXPECT_EQ(settled(programs), newState);
+    // The next drop of the same file finds the version released or releases it.
+    ExpectShown(programs.Drop({februaryFile_}), undone ? kSuccessNotice : kDuplicateNotice);
+    EXPECT_EQ(settled(programs), newState);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DropshelfKilledAtTest, ::testing::ValuesIn(kSteps),
+                         [](const ::testing::TestParamInfo<const char*>& step) { return std::string(step.param); });
+
+// A generator killed as it moves its patch into place leaves the temporary
+// file behind; the next release removes it, and the patch is made again.
+TEST_F(DropshelfKillTest, TheNextRunRemovesAKilledGeneratorsTemporaryFile) {
+  ProgramFolder programs;
+  Published(programs, "20260101", january_);
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  const std::string patchFolder = programs.Child("web/20260202");
+  ASSERT_TRUE(WaitUntilNoProcessWorksIn(patchFolder, kGeneratorPatience));
+  ASSERT_TRUE(platform::RemoveFile(Wide(patchFolder + "/20260101-20260202.dif")).ok());
+  const ProgramOutcome killed = RunKilledAt("rename", 1, programs.Program("Difforge"),
+                                            {programs.Child("dat/20260202.dat"), programs.Child("dat/20260101.dat")},
+                                            patchFolder);
+  ASSERT_EQ(killed.exitStatus, -1);
+  const std::vector<std::string> left = ListFolder(patchFolder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].rfind("20260101-20260202.dif.tmp", 0), 0u) << left[0];
+
+  const std::vector<BuildRecord> march = Release(3, 3);
+  ExpectShown(programs.Drop({WriteDatabase(drops_.Child("march.dat"), march)}), kSuccessNotice);
+  EXPECT_EQ(ListFolder(patchFolder), std::vector<std::string>{});
+  ExpectPatch(programs.Child("web/20260303/20260202-20260303.dif"), february_, march);
+}
+
 // ---- Read-only folders ----------------------------------------------------
 
 // Permissions stop no write of the superuser, so these run unprivileged only.
@@ -168,7 +318,7 @@ TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
     const char* readOnly;  // relative to the program folder
     const char* message;
   } cases[] = {
-      {"no archive can be made", "dat", kDuplicateNotice},
+      {"no archive can be made", "dat", kFailureNotice},
       {"the list cannot be replaced", "", kFailureNotice},
       {"the list cannot be published", "web", kFailureNotice},
   };
@@ -178,11 +328,11 @@ TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
     January(programs);
     const std::string folder = programs.Child(c.readOnly);
     chmod(folder.c_str(), 0555);
-    const FolderSnapshot before = Snapshot(programs.path());
+    const FolderSnapshot before = programs.Contents();
     const ProgramOutcome outcome = DropLimited(programs, february_, kNoLimit);
     chmod(folder.c_str(), 0755);
     ExpectShown(outcome, c.message);
-    EXPECT_EQ(Snapshot(programs.path()), before);
+    EXPECT_EQ(programs.Contents(), before);
   }
 }
 

@@ -62,6 +62,8 @@ TEST(MessageBoxTest, PrintsOneLineInTheLocalesCharset) {
   unsetenv("LOCPATH");
 }
 
+// Only a dialog closed with OK counts as shown: zenity's other statuses also
+// stand for a display that it could not open, so the line is printed then.
 TEST(MessageBoxTest, ShowsAZenityDialogWithoutATerminal) {
   TempFolder tools;
   const std::string zenity = tools.Child("zenity");
@@ -70,18 +72,15 @@ TEST(MessageBoxTest, ShowsAZenityDialogWithoutATerminal) {
   SetGraphicalSession(":0");
   const struct {
     int exitStatus;
-    bool shown;
-  } cases[] = {{0, true}, {1, true}, {255, false}};  // OK, closed otherwise, cannot be shown
+    const char* printed;
+  } cases[] = {{0, ""}, {1, kFailureLineUtf8}, {255, kFailureLineUtf8}};  // OK, closed otherwise or no display
   for (const auto& c : cases) {
     WriteFile(zenity, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.arguments\"\nexit " + std::to_string(c.exitStatus) +
                           "\n");
     chmod(zenity.c_str(), 0755);
     ranvik::Status shown;
-    EXPECT_EQ(ShowFailureNotice(&shown), "") << c.exitStatus;
-    EXPECT_EQ(shown.ok(), c.shown) << c.exitStatus;
-    if (!c.shown) {
-      EXPECT_EQ(shown.message(), zenity + ": the dialog could not be shown");
-    }
+    EXPECT_EQ(ShowFailureNotice(&shown), c.printed) << c.exitStatus;
+    EXPECT_TRUE(shown.ok()) << c.exitStatus << ": " << shown.message();
     EXPECT_EQ(ReadFile(zenity + ".arguments"), "--info\n--title=提示\n--text=补丁发布失败，请检查程序文件夹。\n");
   }
 }

@@ -90,12 +90,10 @@ struct Compressed {
 };
 
 Compressed Compress(const std::vector<uint8_t>& payload) {
-  Compressed out{std::vector<uint8_t>(kPatchPropertiesSize), std::vector<uint8_t>(StreamCapacity(payload.size()))};
+  Compressed out{std::vector<uint8_t>(kPatchProperties, kPatchProperties + kPatchPropertiesSize),
+                 std::vector<uint8_t>(StreamCapacity(payload.size()))};
   size_t streamLength = out.stream.size();
-  size_t propertiesLength = out.properties.size();
-  EXPECT_EQ(CompressPatchPayload(out.stream.data(), &streamLength, payload.data(), payload.size(),
-                                 out.properties.data(), &propertiesLength),
-            SZ_OK);
+  EXPECT_EQ(CompressPatchPayload(out.stream.data(), &streamLength, payload.data(), payload.size()), SZ_OK);
   out.stream.resize(streamLength);
   return out;
 }

@@ -26,7 +26,7 @@ TEST(PlatformFilesPosixTest, NewFilesGetThePlainModeUnderTheUmask) {
   } ways[] = {
       {"written", [](const std::u16string& to) { return platform::WriteFileAtomically(to, {{"x", 1}}); }},
       {"copied over", [&](const std::u16string& to) { return platform::CopyFileReplacing(source, to); }},
-      {"copied anew", [&](const std::u16string& to) { return platform::CopyFileNoReplace(source, to); }},
+      {"written anew", [](const std::u16string& to) { return platform::WriteFileNoReplace(to, {{"x", 1}}); }},
   };
   const struct {
     mode_t umask;

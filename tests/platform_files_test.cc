@@ -1,12 +1,16 @@
 // The file operations of the platform layer: writes and copies appear whole
-// or not at all and never leave a temporary file behind, failures name their
-// file and the system's reason, and a file image lives as long as its object.
+// or not at all and never leave a temporary file behind, a sweep removes the
+// temporary files of stopped writers but not those of writers at work, a file
+// lock has one holder, failures name their file and the system's reason, and
+// a file image lives as long as its object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "tests/support/database_files.h"
@@ -49,26 +53,25 @@ TEST_F(PlatformFilesTest, FailedWritesAndCopiesNameTheirFileAndKeepTheOldOnes) {
   ExpectFailureOf(platform::WriteFileAtomically(At("sub"), {{"x", 1}}), folder_.Child("sub"), "write over a folder");
   ExpectFailureOf(platform::WriteFileAtomically(Wide(missingFolder), {{"x", 1}}), missingFolder, "write");
   ExpectFailureOf(platform::CopyFileReplacing(At("keep"), At("sub")), folder_.Child("sub"), "copy over a folder");
-  ExpectFailureOf(platform::CopyFileNoReplace(At("keep"), Wide(missingFolder)), missingFolder, "copy");
+  ExpectFailureOf(platform::WriteFileNoReplace(Wide(missingFolder), {{"x", 1}}), missingFolder, "write anew");
   ExpectFailureOf(platform::CreateFolder(Wide(missingFolder)), missingFolder, "folder");
   EXPECT_EQ(ListFolder(folder_.path()), (std::vector<std::string>{"keep", "sub"}));
   EXPECT_TRUE(ListFolder(folder_.Child("sub")).empty());
   EXPECT_EQ(ReadFile(folder_.Child("keep")), "old");
 }
 
-TEST_F(PlatformFilesTest, CopyNoReplaceNeverOverwrites) {
-  WriteFile(folder_.Child("a"), "first");
+TEST_F(PlatformFilesTest, WriteNoReplaceNeverOverwrites) {
   WriteFile(folder_.Child("b"), "second");
-  EXPECT_TRUE(platform::CopyFileNoReplace(At("a"), At("c")).ok());
+  EXPECT_TRUE(platform::WriteFileNoReplace(At("c"), {{"first", 5}}).ok());
   EXPECT_EQ(ReadFile(folder_.Child("c")), "first");
-  ExpectFailureOf(platform::CopyFileNoReplace(At("b"), At("c")), folder_.Child("c"), "copy over a file");
+  ExpectFailureOf(platform::WriteFileNoReplace(At("c"), {{"again", 5}}), folder_.Child("c"), "write over a file");
   EXPECT_EQ(ReadFile(folder_.Child("c")), "first");
-  const Status missing = platform::CopyFileNoReplace(At("missing"), At("d"));
+  const Status missing = platform::CopyFileReplacing(At("missing"), At("d"));
   ExpectFailureOf(missing, folder_.Child("missing"), "copy of a missing file");
   EXPECT_TRUE(missing.IsNotFound()) << missing.message();
   EXPECT_TRUE(platform::CopyFileReplacing(At("b"), At("c")).ok());
   EXPECT_EQ(ReadFile(folder_.Child("c")), "second");
-  EXPECT_EQ(ListFolder(folder_.path()), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ListFolder(folder_.path()), (std::vector<std::string>{"b", "c"}));
 }
 
 TEST_F(PlatformFilesTest, ReadWholeFileTellsMissingFromUnreadable) {
@@ -103,6 +106,59 @@ TEST_F(PlatformFilesTest, ReadsAreBoundedByWhatTheReaderAllows) {
   EXPECT_EQ(bytes, "0123456789");
 }
 
+TEST_F(PlatformFilesTest, ReadWholeFileRefusesAFileBeyondItsLimit) {
+  const std::string content(100000, 'x');  // more than one chunk of a read
+  WriteFile(folder_.Child("list"), content);
+  std::string bytes;
+  EXPECT_TRUE(platform::ReadWholeFile(At("list"), content.size(), &bytes).ok());
+  EXPECT_EQ(bytes, content);
+  const Status tooLarge = platform::ReadWholeFile(At("list"), content.size() - 1, &bytes);
+  EXPECT_TRUE(tooLarge.IsTooLarge()) << tooLarge.message();
+  EXPECT_EQ(tooLarge.message(), folder_.Child("list") + ": larger than the 99999 bytes it may hold");
+  EXPECT_TRUE(platform::ReadWholeFile(At("none"), 10, &bytes).IsNotFound());
+}
+
+TEST_F(PlatformFilesTest, FindPlainFileTellsAFileFromAFolderAndFromNothing) {
+  WriteFile(folder_.Child("file"), "x");
+  ASSERT_TRUE(platform::CreateFolder(At("dir")).ok());
+  EXPECT_TRUE(platform::FindPlainFile(At("file")).ok());
+  EXPECT_EQ(platform::FindPlainFile(At("dir")).message(), folder_.Child("dir") + ": not a plain file");
+  const Status missing = platform::FindPlainFile(At("none"));
+  EXPECT_TRUE(missing.IsNotFound()) << missing.message();
+  ExpectFailureOf(missing, folder_.Child("none"), "find a missing file");
+}
+
+TEST_F(PlatformFilesTest, ExistsAndListFolderSeeEveryKindOfEntry) {
+  WriteFile(folder_.Child("file"), "x");
+  ASSERT_TRUE(platform::CreateFolder(At("dir")).ok());
+  for (const char* name : {"file", "dir"}) {
+    bool exists = false;
+    ASSERT_TRUE(platform::Exists(At(name), &exists).ok()) << name;
+    EXPECT_TRUE(exists) << name;
+  }
+  bool exists = true;
+  ASSERT_TRUE(platform::Exists(At("none"), &exists).ok());
+  EXPECT_FALSE(exists);
+#ifndef _WIN32
+  // Under a file there is nothing to look for: a POSIX system cannot tell (Windows finds no path).
+  ExpectFailureOf(platform::Exists(At("file/inside"), &exists), folder_.Child("file/inside"), "exists below a file");
+#endif
+
+  std::vector<platform::FolderEntry> entries;
+  ASSERT_TRUE(platform::ListFolder(Wide(folder_.path()), &entries).ok());
+  ASSERT_EQ(entries.size(), 2u);
+  if (entries[0].name != u"dir") std::swap(entries[0], entries[1]);
+  EXPECT_EQ(entries[0].name, u"dir");
+  EXPECT_TRUE(entries[0].isFolder);
+  EXPECT_EQ(entries[1].name, u"file");
+  EXPECT_FALSE(entries[1].isFolder);
+  for (const char* name : {"none", "file"}) {
+    const Status missing = platform::ListFolder(At(name), &entries);
+    ExpectFailureOf(missing, folder_.Child(name), "list a folder that is not there");
+    EXPECT_TRUE(missing.IsNotFound()) << name;
+  }
+}
+
 TEST_F(PlatformFilesTest, CreateFolderAndRemoveFile) {
   EXPECT_TRUE(platform::CreateFolder(At("dir")).ok());
   EXPECT_TRUE(platform::CreateFolder(At("dir")).ok());  // an existing folder is no error
@@ -133,6 +189,40 @@ TEST_F(PlatformFilesTest, ImageHoldsTheBytesUntilItsLastOwnerEnds) {
     ExpectFailureOf(platform::FileImage::Open(At(name), 100, &refused), folder_.Child(name), name);
     EXPECT_EQ(refused.data(), nullptr) << name;
   }
+}
+
+TEST_F(PlatformFilesTest, SweepRemovesOnlyTheTemporaryFilesThatNoWriterHolds) {
+  const std::string abandoned = TemporaryNameOf("20260101.dat");
+  const std::string held = TemporaryNameOf("20260202.dat");
+  const std::string otherTarget = TemporaryNameOf("notes.txt");
+  const std::vector<std::string> kept = {"20260101.dat", "20260303.dat.tmp", "20260303.dat.tmp12", held, otherTarget};
+  for (const std::string& name : kept) WriteFile(folder_.Child(name), "kept");
+  WriteFile(folder_.Child(abandoned), "left by a writer that was stopped");
+  ASSERT_TRUE(platform::CreateFolder(At(TemporaryNameOf("folder.dat"))).ok());
+  // A lock is what a writer at work holds on its temporary file.
+  platform::FileLock writer;
+  ASSERT_TRUE(platform::FileLock::Acquire(At(held), 0, &writer).ok());
+
+  ASSERT_TRUE(platform::RemoveAbandonedTemporaryFiles(Wide(folder_.path()), u".dat").ok());
+  std::vector<std::string> expected = kept;
+  expected.push_back(TemporaryNameOf("folder.dat"));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListFolder(folder_.path()), expected);
+  EXPECT_TRUE(platform::RemoveAbandonedTemporaryFiles(At("none"), u".dat").ok());
+}
+
+TEST_F(PlatformFilesTest, FileLockHasOneHolderAtATime) {
+  platform::FileLock first;
+  ASSERT_TRUE(platform::FileLock::Acquire(At("release.lock"), 0, &first).ok());
+  EXPECT_TRUE(first.held());
+  platform::FileLock second;
+  const Status refused = platform::FileLock::Acquire(At("release.lock"), 0.2, &second);
+  ExpectFailureOf(refused, folder_.Child("release.lock"), "a lock already held");
+  EXPECT_FALSE(second.held());
+  first = platform::FileLock();  // let go
+  ASSERT_TRUE(platform::FileLock::Acquire(At("release.lock"), 0, &second).ok());
+  EXPECT_TRUE(second.held());
+  EXPECT_EQ(ListFolder(folder_.path()), std::vector<std::string>{"release.lock"});
 }
 
 }  // namespace

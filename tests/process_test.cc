@@ -1,4 +1,4 @@
-// Starting detached programs, with system tools as the programs started.
+// Starting programs, detached or waited for, with system tools as the programs started.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +68,24 @@ TEST(ProcessTest, StartsOutsideOurSessionWithDefaultSignalsAndLeavesNoChild) {
   EXPECT_EQ(StatusField(status, "SigBlk"), "0000000000000000");
 }
 
+TEST(ProcessTest, WaitsForTheProgramInItsWorkingFolderAndGivesItsExitStatus) {
+  TempFolder folder;
+  const struct {
+    std::string script;
+    int exitStatus;
+  } cases[] = {{"pwd > here; exit 3", 3}, {"pwd > here", 0}, {"pwd > here; kill -KILL $$", -1}};
+  for (const auto& c : cases) {
+    int exitStatus = 99;
+    const ranvik::Status ran =
+        platform::RunToCompletion(u"/bin/sh", {u"-c", Wide(c.script)}, Wide(folder.path()), &exitStatus);
+    ASSERT_TRUE(ran.ok()) << ran.message();
+    EXPECT_EQ(exitStatus, c.exitStatus) << c.script;
+    // Written before the program ended, so there once the call returns.
+    EXPECT_EQ(ReadFile(folder.Child("here")), folder.path() + "\n") << c.script;
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // reaped
+  }
+}
+
 TEST(ProcessTest, ReportsAStartThatFails) {
   TempFolder folder;
   const struct {
@@ -79,9 +97,13 @@ TEST(ProcessTest, ReportsAStartThatFails) {
       {"missing working folder", "/bin/true", folder.Child("gone")},
   };
   for (const auto& c : cases) {
-    const ranvik::Status started = platform::StartDetached(Wide(c.program), {}, Wide(c.workingFolder));
-    EXPECT_TRUE(started.IsNotFound()) << c.name;
-    EXPECT_EQ(started.message(), c.program + ": " + std::strerror(ENOENT)) << c.name;
+    int exitStatus = 0;
+    for (const ranvik::Status& started :
+         {platform::StartDetached(Wide(c.program), {}, Wide(c.workingFolder)),
+          platform::RunToCompletion(Wide(c.program), {}, Wide(c.workingFolder), &exitStatus)}) {
+      EXPECT_TRUE(started.IsNotFound()) << c.name;
+      EXPECT_EQ(started.message(), c.program + ": " + std::strerror(ENOENT)) << c.name;
+    }
   }
 }
 

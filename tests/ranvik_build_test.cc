@@ -58,7 +58,7 @@ TEST(RanvikBuildTest, RefusesABadRowWithItsLineAndWritesNothing) {
   const std::string out = folder.Child("out.dat");
   WriteFile(out, "earlier file");
   WriteFile(folder.Child("bad.csv"), "0.0.0.0,0.255.255.255,a,b\n1.2.3,1.2.3.4,a,b\n");
-  const ProgramOutcome outcome = Ranvik({"build", folder.Child("bad.csv"), out, "--date", "2026-12-20"});
+  const ProgramOutcome outcome = Ranvik({"build", folder.Child("bad.csv"), out, "--date", "2026-12-20", "-f"});
   EXPECT_EQ(outcome.exitStatus, 1);
   EXPECT_EQ(outcome.standardError, "ranvik: " + folder.Child("bad.csv") +
                                        ": line 2: the start IP \"1.2.3\" is no IPv4 address; nothing written\n");
@@ -75,7 +75,7 @@ TEST(RanvikBuildTest, RefusesAGapNamingItsLineAndFillsItOnRequest) {
       "0.0.0.0,0.255.255.255,IANA保留地址,本地网络\n"
       "1.0.0.0,1.0.3.255,中国,福建省电信\n"
       "\n"
-      "1.0.8.0,1.0.8.255,美国,\"Level 3, Inc.\"\n";
+      "1.0.8.0,1.0.8.255,美国,\"骨干网, 北美\"\n";
   WriteFile(folder.Child("gaps.csv"), csv);
   const std::vector<std::string> build = {"build", folder.Child("gaps.csv"), folder.Child("gaps.dat"), "--date",
                                           "2026-12-20"};
@@ -97,7 +97,7 @@ TEST(RanvikBuildTest, RefusesAGapNamingItsLineAndFillsItOnRequest) {
             "0.0.0.0,0.255.255.255,IANA保留地址,本地网络\n"
             "1.0.0.0,1.0.3.255,中国,福建省电信\n"
             "1.0.4.0,1.0.7.255,未知,\"无, 数据\"\n"
-            "1.0.8.0,1.0.8.255,美国,\"Level 3, Inc.\"\n"
+            "1.0.8.0,1.0.8.255,美国,\"骨干网, 北美\"\n"
             "1.0.9.0,255.255.254.255,未知,\"无, 数据\"\n");
 }
 
@@ -136,15 +136,15 @@ struct OptionCase {
 
 TEST(RanvikBuildTest, RefusesBadOptionsAndMissingInput) {
   const OptionCase cases[] = {
-      {{}, 1, "--date YYYY-MM-DD"},
-      {{"--date", "2026-02-30"}, 1, "day of the calendar"},
-      {{"--date", "2026-2-3"}, 1, "day of the calendar"},
-      {{"--date", "2026-12-20", "--date-form", "long"}, 1, "written or compact"},
-      {{"--date", "2026-12-20", "--force"}, 2, "unknown option --force"},
+      {{}, 2, "--date YYYY-MM-DD"},
+      {{"--date", "2026-02-30"}, 2, "day of the calendar"},
+      {{"--date", "2026-2-3"}, 2, "day of the calendar"},
+      {{"--date", "2026-12-20", "--date-form", "long"}, 2, "written or compact"},
+      {{"--date", "2026-12-20", "--all"}, 2, "unknown option --all"},
       {{"--date"}, 2, "--date needs a value"},
       {{"--date", "2026-12-20", "extra"}, 2, "wrong number of arguments"},
-      {{"--date", "2026-12-20", "--fill-gaps", "a,b,c"}, 1, "--fill-gaps: expected COUNTRY[,AREA], found \"a,b,c\""},
-      {{"--date", "2026-12-20", "--fill-gaps", "\xF0\x9F\x98\x80"}, 1, "--fill-gaps: the country text"},
+      {{"--date", "2026-12-20", "--fill-gaps", "a,b,c"}, 2, "--fill-gaps: expected COUNTRY[,AREA], found \"a,b,c\""},
+      {{"--date", "2026-12-20", "--fill-gaps", "\xF0\x9F\x98\x80"}, 2, "--fill-gaps: the country text"},
   };
   TempFolder folder;
   WriteFile(folder.Child("a.csv"), kOlderCsv);

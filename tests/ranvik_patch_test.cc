@@ -59,6 +59,31 @@ TEST_F(RanvikPatchTest, DumpListsEveryChangeWithItsTexts) {
             "8\tmodify\t8\t-\tIANA保留地址\t2026年12月20日\n");
 }
 
+TEST_F(RanvikPatchTest, InfoAndDumpAsJson) {
+  const std::string info = RanvikOk({"patch", "info", "--json", patch_});
+  const std::string fileSize = std::to_string(ReadFile(patch_).size());
+  for (const std::string& part :
+       {"{\"file_bytes\":" + fileSize + ",\"header_bytes\":36,\"properties_bytes\":5,\"stream_bytes\":",
+        std::string(",\"magic\":\"00 64 69 66\",\"header_crc\":"),
+        std::string("\"older\":{\"version\":20261120,\"records\":8},\"newer\":{\"version\":20261220,\"records\":8},"
+                    "\"changes\":{\"total\":8,\"insert\":3,\"delete\":3,\"modify\":2},\"payload\":{\"bytes\":"),
+        std::string(",\"record_area\":160,\"country_pool\":"),
+        std::string("\"properties\":{\"bytes\":\"62 00 00 00 08\",\"lc\":8,\"lp\":0,\"pb\":2,"
+                    "\"dictionary\":134217728}}\n")}) {
+    EXPECT_NE(info.find(part), std::string::npos) << part << "\n" << info;
+  }
+  EXPECT_EQ(RanvikOk({"patch", "dump", "--json", patch_}),
+            "{\"changes\":["
+            "{\"kind\":\"delete\",\"index\":2},"
+            "{\"kind\":\"insert\",\"index\":2,\"start\":\"1.0.0.0\",\"country\":\"中国\",\"area\":\"福建省电信\"},"
+            "{\"kind\":\"insert\",\"index\":2,\"start\":\"1.0.2.0\",\"country\":\"中国\",\"area\":\"福建省联通\"},"
+            "{\"kind\":\"modify\",\"index\":3,\"country\":\"日本\",\"area\":\"大阪\"},"
+            "{\"kind\":\"delete\",\"index\":4},"
+            "{\"kind\":\"delete\",\"index\":5},"
+            "{\"kind\":\"insert\",\"index\":5,\"start\":\"1.0.8.0\",\"country\":\"美国\",\"area\":\"\"},"
+            "{\"kind\":\"modify\",\"index\":8,\"country\":\"IANA保留地址\",\"area\":\"2026年12月20日\"}]}\n");
+}
+
 TEST_F(RanvikPatchTest, ApplyRebuildsTheNewerRelease) {
   const std::string out = folder_.Child("patched.dat");
   EXPECT_EQ(RanvikOk({"patch", "apply", older_, patch_, out}), out + ": version 20261220, 8 records\n");

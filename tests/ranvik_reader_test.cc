@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "database/little_endian.h"
 #include "database/parse_ipv4.h"
 #include "tests/support/database_files.h"
+#include "tests/support/plain_index_search.h"
 #include "tests/support/temp_folder.h"
 
 namespace ranvik_test {
@@ -218,6 +221,97 @@ TEST_F(ReaderTest, LookupsShareOneResultButTextsStay) {
   EXPECT_EQ(first, second);
   EXPECT_NE(second->startIP, 0u);  // the numbers are those of record 2 now
   EXPECT_EQ(firstCountry, expectedCountry);
+}
+
+// ---- Locate against the plain search over the file's index -----------------
+
+// A release whose ranges crowd into a few /16 blocks and spread thinly over
+// the rest, so that some blocks hold hundreds of start IPs and most none.
+std::vector<BuildRecord> CrowdedRelease() {
+  std::mt19937 random(11);
+  std::vector<uint32_t> starts = {0, 1, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFEFFFF, 0xFFFF0000};
+  for (int i = 0; i < 3000; ++i) starts.push_back(static_cast<uint32_t>(random()));
+  for (uint32_t block : {0x0A0B0000u, 0x0A0C0000u, 0xC0A80000u}) {
+    for (int i = 0; i < 700; ++i) starts.push_back(block | (random() & 0xFFFF));
+  }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  std::vector<BuildRecord> records;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const uint32_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : 0xFFFFFFFF;
+    records.push_back({starts[i], end, std::to_string(i % 50), std::to_string(i)});
+  }
+  records.back().area = DateText(2026, 3, 4, DateForm::kWritten);
+  return records;
+}
+
+// The addresses where a search can go wrong: both ends of the address space,
+// every start IP in the file and its neighbours, both sides of every /16
+// boundary that a start IP lies in, and many at random.
+std::vector<uint32_t> TellingAddresses(const std::string& bytes) {
+  std::vector<uint32_t> addresses = {0, 0xFFFFFFFF};
+  const uint32_t count = (GetLE32(bytes, 4) - GetLE32(bytes, 0)) / 7 + 1;
+  for (uint32_t k = 1; k <= count && k <= 100000; ++k) {
+    const uint32_t entry = EntryOffset(bytes, k);
+    if (entry >= bytes.size() || bytes.size() - entry < 7) continue;
+    const uint32_t start = GetLE32(bytes, entry);
+    const uint32_t block = start & 0xFFFF0000;
+    for (uint32_t address : {start - 1, start, start + 1, block - 1, block, block + 0xFFFF, block + 0x10000}) {
+      addresses.push_back(address);
+    }
+  }
+  std::mt19937 random(12);
+  for (int i = 0; i < 100000; ++i) addresses.push_back(static_cast<uint32_t>(random()));
+  return addresses;
+}
+
+TEST_F(ReaderTest, LocateGivesWhatThePlainSearchOverTheIndexGives) {
+  const std::string crowded = BuildBytes(CrowdedRelease());
+  const uint32_t crowdedCount = static_cast<uint32_t>(CrowdedRelease().size());
+  std::string firstAboveAll = crowded;  // the first start IP is never compared
+  SetLE32(&firstAboveAll, EntryOffset(crowded, 1), 0xFFFFFFF0);
+  std::string outOfOrder = crowded;
+  SetLE32(&outOfOrder, EntryOffset(crowded, 500), GetLE32(crowded, EntryOffset(crowded, 501)) + 1);
+  std::string lastOutOfOrder = crowded;
+  SetLE32(&lastOutOfOrder, EntryOffset(crowded, crowdedCount), 0);
+  std::string recordsOutside = crowded;  // in order, but every tenth record lies beyond the file
+  for (uint32_t k = 2; k < crowdedCount; k += 10) SetLE24(&recordsOutside, EntryOffset(crowded, k) + 4, 0xFFFFFF);
+  std::string wrapped = BuildBytes(SampleRelease(6, 2026, 7, 8));  // a count near 2^32 / 7
+  SetLE32(&wrapped, 0, GetLE32(wrapped, 4) + 4);
+  std::string beforeTheHeader = BuildBytes(SampleRelease(4, 2026, 7, 8));
+  SetLE32(&beforeTheHeader, 0, GetLE32(beforeTheHeader, 4) - 7 * 1000);
+
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kCases[] = {
+      {"crowded and sparse /16 blocks", crowded},
+      {"equal start IPs", BuildBytes({{5, 9, "a", "1"}, {10, 19, "b", "2"}, {10, 29, "c", "3"}, {10, 39, "d", "4"},
+                                      {0x10000, 0x1FFFF, "e", "5"}, {0x10000, 0xFFFFFFFF, "v", "20260101"}})},
+      {"one record", BuildBytes({{1000, 2000, "only", "20260101"}})},
+      {"two records", BuildBytes({{1000, 2000, "a", "1"}, {3000, 4000, "v", "20260101"}})},
+      {"first start IP above all others", firstAboveAll},
+      {"a start IP out of order", outOfOrder},
+      {"last start IP out of order", lastOutOfOrder},
+      {"records beyond the file", recordsOutside},
+      {"first index offset above the last", wrapped},
+      {"first index offset before the header", beforeTheHeader},
+  };
+  for (const auto& c : kCases) {
+    RanvikReader& reader = Open(c.bytes);
+    ASSERT_TRUE(reader.IsValid()) << c.name;
+    const uint8_t* file = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    size_t differences = 0;
+    for (uint32_t address : TellingAddresses(c.bytes)) {
+      const LocateResult found = *reader.Locate(address);
+      const LocateResult* expected = reader.GetRecord(PlainIndexSearch(file, c.bytes.size(), address));
+      if (found.startIP != expected->startIP || found.endIP != expected->endIP ||
+          found.country != expected->country || found.area != expected->area) {
+        if (++differences <= 5) ADD_FAILURE() << c.name << ": address " << address;
+      }
+    }
+    EXPECT_EQ(differences, 0u) << c.name;
+  }
 }
 
 // ---- Damaged files: every read stays inside the file -----------------------

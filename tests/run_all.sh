@@ -1,14 +1,19 @@
 #!/bin/sh
-# Builds everything and runs every test: the unit and end-to-end tests, then
-# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: the unit and end-to-end tests, those
+# that need an unprivileged user, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzz targets, the install and the Debian
+# package, and the Windows build under Wine.
 set -e
 cd "$(dirname "$0")/.."
-tools/setup.sh
+tools/setup.sh test bench fuzz package
 JOBS=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
+
+# The read-only folder tests, which skip as root, as the user nobody.
+.ci/unprivileged.sh
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DRANVIK_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
@@ -31,5 +36,8 @@ fi
 # The fuzz targets, each for a bounded time.
 tests/fuzz/run.sh 60
 
-# The Windows programs, cross-built and tested under Wine.
+# The programs as installed and packaged.
+.ci/install.sh
+
+# The Windows programs, cross-built and tested under Wine, and their zip.
 .ci/windows.sh

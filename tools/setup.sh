@@ -1,14 +1,66 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing need, and those
-# given as arguments (sudo when not root), without their recommendations.
+# Installs the Debian packages that the given tasks need, without their
+# recommendations (with sudo when not root); only those that are missing.
+#   build    the programs (also what no argument asks for)
+#   test     the programs and their tests
+#   bench    the programs and the benchmarks
+#   fuzz     the fuzz targets: clang and its fuzzing runtime
+#   package  making and checking the packages, manual pages and desktop entry,
+#            and building the example client against the installed library
+#   windows  the Windows cross build and its tests under Wine
+# Any other argument is taken as the name of a Debian package.
 set -e
-PACKAGES="cmake g++ make googletest libgtest-dev libbenchmark-dev lzma-dev clang libclang-rt-14-dev $*"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+BUILD="cmake g++ make lzma-dev libssl-dev libcurl4-openssl-dev"
+
+lists_updated=""
+update_lists() {
+  [ -n "$lists_updated" ] && return 0
+  $SUDO apt-get update -q
+  lists_updated=yes
+}
+
+# Debian's default clang depends on clang-N, whose fuzzing runtime is
+# libclang-rt-N-dev; N differs between Debian releases. Sets $runtime.
+fuzzing_runtime() {
+  depends=$(dpkg-query -W -f='${Depends}' clang 2>/dev/null || true)
+  if [ -z "$depends" ]; then
+    update_lists
+    depends=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: //p')
+  fi
+  version=$(echo "$depends" | grep -o 'clang-[0-9][0-9]*' | head -n 1 | cut -d- -f2)
+  if [ -z "$version" ]; then
+    echo "setup: the package lists offer no clang" >&2
+    return 1
+  fi
+  runtime="libclang-rt-$version-dev"
+}
+
+[ $# -eq 0 ] && set -- build
+packages=""
+for task in "$@"; do
+  case $task in
+    build) packages="$packages $BUILD" ;;
+    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace" ;;
+    bench) packages="$packages $BUILD libbenchmark-dev" ;;
+    fuzz)
+      fuzzing_runtime
+      packages="$packages cmake make lzma-dev clang $runtime"
+      ;;
+    # gio plays the file manager that launches the desktop entry on Xvfb.
+    package) packages="$packages dpkg-dev pkgconf desktop-file-utils man-db zenity libglib2.0-bin xvfb xdotool imagemagick" ;;
+    # fonts-wqy-microhei: a Chinese font that has Latin letters too, for the message box.
+    windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei" ;;
+    *) packages="$packages $task" ;;
+  esac
+done
+
 missing=""
-for package in $PACKAGES; do
+for package in $packages; do
+  case " $missing " in *" $package "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
 done
 [ -z "$missing" ] && exit 0
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
-$SUDO apt-get update -q
+update_lists
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing

@@ -1,6 +1,8 @@
-// lzma_floor PAYLOAD: the one LzmaEncode call that a Difforge run makes, on
-// a payload file written by `ranvik patch payload`, with Difforge's settings
-// and room. What a whole Difforge run costs beyond this is its own work.
+// lzma_floor PAYLOAD STREAM: the one-call floor of a Difforge run: a payload
+// file written by `ranvik patch payload` compressed in one LzmaEncode call
+// with the generator's settings and room, its match finder sized for the
+// whole 128 MiB dictionary as the settings alone ask. Writes the stream to
+// STREAM, for comparison with the one in the patch.
 //
 // Prints: payload bytes, stream bytes, seconds inside the call.
 #include <chrono>
@@ -13,8 +15,8 @@
 #include "generator/patch_format.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: lzma_floor PAYLOAD\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: lzma_floor PAYLOAD STREAM\n");
     return 2;
   }
   std::ifstream file(argv[1], std::ios::binary);
@@ -27,13 +29,19 @@ int main(int argc, char** argv) {
   size_t streamLength = stream.size();
   uint8_t properties[ranvik::kPatchPropertiesSize];
   size_t propertiesLength = sizeof properties;
+  const ranvik::PatchSettings& s = ranvik::kPatchSettings;
   const auto start = std::chrono::steady_clock::now();
-  const int status =
-      ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(), properties,
-                                   &propertiesLength);
+  const int status = ranvik::CompressPayload(stream.data(), &streamLength, payload.data(), payload.size(), nullptr,
+                                             properties, &propertiesLength, s.level, s.dictSize, s.lc, s.lp, s.pb,
+                                             s.fb, s.numThreads);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (status != SZ_OK) {
     std::fprintf(stderr, "lzma_floor: LzmaEncode status %d\n", status);
+    return 1;
+  }
+  std::ofstream out(argv[2], std::ios::binary);
+  if (!out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(streamLength))) {
+    std::fprintf(stderr, "lzma_floor: cannot write %s\n", argv[2]);
     return 1;
   }
   std::printf("%zu %zu %.6f\n", payload.size(), streamLength, seconds);

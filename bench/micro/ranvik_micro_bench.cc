@@ -1,13 +1,11 @@
 // ranvik_micro_bench [benchmark flags] OLDER.dat NEWER.dat
 //
 // The record lookups, the string pool and the difference walk on a pair of
-// databases, each beside the plain loop that it is measured against:
-// GetRecord in order and at random, a loop reading every record of both
-// lists, Locate and std::upper_bound over an array of the start IPs,
-// DiffRecords and that loop, AddText.
+// databases: GetRecord in order and at random, Locate at random, opening a
+// reader with its first lookup by address, a loop reading every record of
+// both lists, DiffRecords (measured against that loop), AddText.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +24,7 @@ constexpr size_t kRandomAddresses = 1 << 20;
 
 std::unique_ptr<ranvik::RanvikReader> gOlder;
 std::unique_ptr<ranvik::RanvikReader> gNewer;
+std::u16string gNewerPath;
 
 uint32_t Count(const ranvik::RanvikReader& reader) { return reader.GetInfo().recordCount; }
 
@@ -103,17 +102,12 @@ void BM_Locate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The floor of Locate: a binary search over the start IPs in a plain array.
-void BM_UpperBound(benchmark::State& state) {
-  std::vector<uint32_t> starts;
-  for (uint32_t k = 1; k <= Count(*gNewer); ++k) starts.push_back(gNewer->GetRecord(k)->startIP);
-  const std::vector<uint32_t>& addresses = RandomAddresses();
-  size_t i = 0;
+// A reader made and its first lookup by address, which builds its address index.
+void BM_OpenWithFirstLookup(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(std::upper_bound(starts.begin(), starts.end(), addresses[i]) - starts.begin());
-    i = (i + 1) % addresses.size();
+    ranvik::RanvikReader reader(gNewerPath.c_str());
+    benchmark::DoNotOptimize(reader.Locate(0x01020304)->startIP);
   }
-  state.SetItemsProcessed(state.iterations());
 }
 
 // Every country and area text of the newer list into two fresh pools.
@@ -136,7 +130,7 @@ BENCHMARK(BM_GetRecordRandom);
 BENCHMARK(BM_ReadBothLists)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Locate);
-BENCHMARK(BM_UpperBound);
+BENCHMARK(BM_OpenWithFirstLookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -148,7 +142,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   gOlder = std::make_unique<ranvik::RanvikReader>(platform::Utf16FromUtf8(argv[1]).c_str());
-  gNewer = std::make_unique<ranvik::RanvikReader>(platform::Utf16FromUtf8(argv[2]).c_str());
+  gNewerPath = platform::Utf16FromUtf8(argv[2]);
+  gNewer = std::make_unique<ranvik::RanvikReader>(gNewerPath.c_str());
   if (!gOlder->IsValid() || !gNewer->IsValid()) {
     std::fprintf(stderr, "ranvik_micro_bench: both files must be valid databases\n");
     return 1;

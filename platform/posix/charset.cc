@@ -25,4 +25,9 @@ ranvik::Status TerminalTextFromGbk(const std::string& gbk, std::string* shown) {
   return converter.Convert(gbk, shown);
 }
 
+bool TerminalIsUtf8() {
+  static const bool utf8 = LocaleCharset() == "UTF-8";
+  return utf8;
+}
+
 }  // namespace platform

@@ -53,9 +53,12 @@ ranvik::Status CharsetConverter::Convert(const std::string& in, std::string* out
 
 std::string LocaleCharset() {
   const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return "ASCII";
+  if (locale == static_cast<locale_t>(0)) return "UTF-8";
   const std::string charset = nl_langinfo_l(CODESET, locale);
   freelocale(locale);
+  // The C locale of cron and `env -i` names only ASCII: '?' for every Chinese
+  // character helps nobody, and a terminal there is UTF-8 nearly always.
+  if (charset == "ANSI_X3.4-1968" || charset == "ASCII") return "UTF-8";
   return charset;
 }
 

@@ -38,7 +38,8 @@ class CharsetConverter {
 };
 
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG) as iconv
-// names it; ASCII, the C locale's, when the locale is none that the system has.
+// names it; UTF-8 for the C locale, which names only ASCII, and for a locale
+// that the system does not have.
 std::string LocaleCharset();
 
 }  // namespace platform

@@ -32,4 +32,23 @@ ranvik::Status RunningProgramPath(std::u16string* path) {
   }
 }
 
+ranvik::Status FullPath(const std::u16string& path, std::u16string* fullPath) {
+  if (!path.empty() && path[0] == kPathSeparator) {
+    *fullPath = path;
+    return ranvik::Status::OK();
+  }
+  std::string folder(PATH_MAX, '\0');
+  while (getcwd(&folder[0], folder.size()) == nullptr) {
+    if (errno != ERANGE) return SystemError("the current folder", errno);
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  if (folder.back() != '/') folder += '/';
+  // "." and a leading "./" name the current folder itself.
+  std::u16string rest = path == u"." ? u"" : path;
+  while (rest.compare(0, 2, u"./") == 0) rest.erase(0, 2);
+  *fullPath = Utf16FromUtf8(folder) + rest;
+  return ranvik::Status::OK();
+}
+
 }  // namespace platform

@@ -1,6 +1,8 @@
 // The message box on POSIX systems: a zenity dialog when we have no terminal
 // but a graphical session, otherwise one line "caption：text" on standard
-// output in the terminal's character set.
+// output in the terminal's character set. zenity ends with 1 both when its
+// dialog was closed without OK and when it could not open the display at
+// all, so only OK counts as shown: for anything else the line is printed.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,14 +21,6 @@ namespace platform {
 namespace {
 
 const char kGbkColon[] = "\xA3\xBA";  // the full-width colon "："
-
-// The character set that the user's locale asks for; UTF-8 when it names
-// none or only ASCII.
-std::string TerminalCharset() {
-  const std::string charset = LocaleCharset();
-  if (charset == "ANSI_X3.4-1968" || charset == "ASCII") return "UTF-8";
-  return charset;
-}
 
 // Converts GBK bytes to `charset`; characters that it lacks are approximated.
 ranvik::Status ConvertFromGbk(const std::string& gbk, const std::string& charset, std::string* converted) {
@@ -58,30 +52,29 @@ bool HasGraphicalSession() {
   return false;
 }
 
-// Shows a zenity dialog with one OK button and waits until it is closed.
-ranvik::Status ShowDialog(const std::string& zenity, const std::string& text, const std::string& caption) {
+// Shows a zenity dialog with one OK button and waits until it is closed;
+// true when it was closed with OK.
+bool ShowDialog(const std::string& zenity, const std::string& text, const std::string& caption) {
   std::vector<std::string> arguments = {zenity, "--info", "--title=" + caption, "--text=" + text};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(&argument[0]);
   argv.push_back(nullptr);
   const pid_t child = fork();
-  if (child < 0) return SystemError(zenity, errno);
+  if (child < 0) return false;
   if (child == 0) {
     execv(zenity.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return SystemError(zenity, errno);
+    if (errno != EINTR) return false;
   }
-  // zenity ends with 0 for OK and 1 for a dialog closed otherwise.
-  if (WIFEXITED(status) && WEXITSTATUS(status) <= 1) return ranvik::Status::OK();
-  return ranvik::Status::IOError(zenity, "the dialog could not be shown");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ranvik::Status PrintLine(const std::string& gbkLine) {
   std::string line;
-  RANVIK_RETURN_IF_ERROR(ConvertFromGbk(gbkLine, TerminalCharset(), &line));
+  RANVIK_RETURN_IF_ERROR(ConvertFromGbk(gbkLine, LocaleCharset(), &line));
   line += '\n';
   const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
   if (std::fflush(stdout) == 0 && written) return ranvik::Status::OK();
@@ -96,8 +89,8 @@ ranvik::Status ShowMessage(const std::string& gbkText, const std::string& gbkCap
     std::string text;
     std::string caption;
     if (!zenity.empty() && ConvertFromGbk(gbkText, "UTF-8", &text).ok() &&
-        ConvertFromGbk(gbkCaption, "UTF-8", &caption).ok()) {
-      return ShowDialog(zenity, text, caption);
+        ConvertFromGbk(gbkCaption, "UTF-8", &caption).ok() && ShowDialog(zenity, text, caption)) {
+      return ranvik::Status::OK();
     }
   }
   return PrintLine(gbkCaption + kGbkColon + gbkText);

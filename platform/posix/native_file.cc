@@ -1,10 +1,13 @@
 // The native file calls on POSIX systems. A new file is made by mkostemp,
-// given the mode of a plain creation, and moved into place by rename (or by
-// link, which never replaces); the folder is flushed after the move so that
-// the new name is on the disk too. Files are opened with O_NONBLOCK, which a
-// plain file ignores, so that opening a FIFO never waits for its other end.
+// given the mode of a plain creation, locked with flock, and moved into place
+// by rename (or by link, which never replaces); the folder is flushed after
+// the move so that the new name is on the disk too. Files are opened with
+// O_NONBLOCK, which a plain file ignores, so that opening a FIFO never waits
+// for its other end.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +95,21 @@ bool NamesAnOpenFile(const std::string& link) {
   return inProc;
 }
 
+// mkostemp's six characters in place of "XXXXXX" are letters and digits.
+constexpr size_t kUniqueLength = 6;
+const char16_t kTemporaryMark[] = u".tmp";
+
+bool IsUniqueCharacter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// True while the open file still has a name: a sweep of abandoned files may
+// have removed it in the moment between its creation and its lock.
+bool StillNamed(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && status.st_nlink > 0;
+}
+
 }  // namespace
 
 Status NativeFile::OpenToRead(const std::u16string& path, NativeFile* file) {
@@ -123,21 +141,36 @@ Status NativeFile::Size(uint64_t* size) {
   return Status::OK();
 }
 
-Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath) {
-  std::string created = Native(path) + ".tmpXXXXXX";
-  const int fd = mkostemp(&created[0], O_CLOEXEC);
+Status NativeFile::OpenToLock(const std::u16string& path, NativeFile* file) {
+  const int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return SystemError(path, errno);
   *file = NativeFile(fd, path);
-  *createdPath = Utf16FromUtf8(created);
-  // mkostemp makes the file private to us; what we publish must be readable
-  // as any other new file of ours would be.
-  if (fchmod(fd, PlainFileMode()) != 0) {
-    const Status failed = SystemError(path, errno);
-    file->Close();
-    unlink(created.c_str());
-    return failed;
-  }
   return Status::OK();
+}
+
+Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string created = Native(path) + ".tmpXXXXXX";
+    const int fd = mkostemp(&created[0], O_CLOEXEC);
+    if (fd < 0) return SystemError(path, errno);
+    NativeFile made(fd, path);
+    // mkostemp makes the file private to us; what we publish must be readable
+    // as any other new file of ours would be.
+    if (fchmod(fd, PlainFileMode()) != 0) {
+      const Status failed = SystemError(path, errno);
+      unlink(created.c_str());
+      return failed;
+    }
+    bool locked = false;
+    RANVIK_RETURN_IF_ERROR(made.TryLock(&locked));
+    // Not locked: a sweep holds it and removes it. Not named: a sweep took
+    // it before the lock. Either way it is the sweep's, and we take another.
+    if (!locked || !StillNamed(fd)) continue;
+    *file = std::move(made);
+    *createdPath = Utf16FromUtf8(created);
+    return Status::OK();
+  }
+  return SystemError(path, EEXIST);
 }
 
 Status NativeFile::Read(char* buffer, size_t room, size_t* got) {
@@ -165,14 +198,24 @@ Status NativeFile::Write(const void* data, size_t size) {
   return Status::OK();
 }
 
-Status NativeFile::FlushAndClose() {
+Status NativeFile::Flush() {
   // EINVAL and ENOTSUP: a pipe, a terminal or another device that keeps nothing on a disk.
-  const bool synced = fsync(Descriptor(handle_)) == 0 || errno == EINVAL || errno == ENOTSUP;
-  const Status flushed = synced ? Status::OK() : SystemError(name_, errno);
-  // A close that fails may have lost written bytes, so it counts too.
-  const int closed = close(Descriptor(std::exchange(handle_, kClosed)));
-  if (!flushed.ok()) return flushed;
-  return closed == 0 ? Status::OK() : SystemError(name_, errno);
+  if (fsync(Descriptor(handle_)) == 0 || errno == EINVAL || errno == ENOTSUP) return Status::OK();
+  return SystemError(name_, errno);
+}
+
+Status NativeFile::TryLock(bool* taken) {
+  for (;;) {
+    if (flock(Descriptor(handle_), LOCK_EX | LOCK_NB) == 0) {
+      *taken = true;
+      return Status::OK();
+    }
+    if (errno == EWOULDBLOCK) {
+      *taken = false;
+      return Status::OK();
+    }
+    if (errno != EINTR) return SystemError(name_, errno);
+  }
 }
 
 void NativeFile::Close() {
@@ -212,9 +255,98 @@ Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool 
   return FlushFolderOf(to);
 }
 
+bool IsTemporaryNameOf(const std::u16string& name, const std::u16string& targetEnding) {
+  const size_t markLength = sizeof kTemporaryMark / sizeof kTemporaryMark[0] - 1;
+  const size_t tailLength = markLength + kUniqueLength;
+  if (name.size() < targetEnding.size() + tailLength) return false;
+  const size_t mark = name.size() - tailLength;
+  if (name.compare(mark, markLength, kTemporaryMark) != 0) return false;
+  for (size_t i = mark + markLength; i < name.size(); ++i) {
+    if (!IsUniqueCharacter(name[i])) return false;
+  }
+  return name.compare(mark - targetEnding.size(), targetEnding.size(), targetEnding) == 0;
+}
+
+Status NativeFile::RemoveIfAbandoned(const std::u16string& path) {
+  const std::string native = Native(path);
+  // Neither a link followed nor a FIFO waited for: no writer of ours made them.
+  const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ELOOP ? Status::OK() : SystemError(path, errno);
+  NativeFile file(fd, path);
+  struct stat opened;
+  if (fstat(fd, &opened) != 0) return SystemError(path, errno);
+  if (!S_ISREG(opened.st_mode)) return Status::OK();
+  bool locked = false;
+  RANVIK_RETURN_IF_ERROR(file.TryLock(&locked));
+  if (!locked) return Status::OK();  // a writer is still at work on it
+  // The name must still be that file: while we hold the lock no writer of
+  // ours moves it, and a new temporary file never takes a name in use.
+  struct stat named;
+  if (lstat(native.c_str(), &named) != 0) return errno == ENOENT ? Status::OK() : SystemError(path, errno);
+  if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return Status::OK();
+  return RemoveFile(path);
+}
+
+Status Exists(const std::u16string& path, bool* exists) {
+  struct stat status;
+  *exists = lstat(Native(path).c_str(), &status) == 0;
+  return *exists || errno == ENOENT ? Status::OK() : SystemError(path, errno);
+}
+
+Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  DIR* listing = opendir(Native(folder).c_str());
+  if (listing == nullptr && errno == ENOTDIR) return Status::NotFound(Native(folder), std::strerror(ENOTDIR));
+  if (listing == nullptr) return SystemError(folder, errno);
+  Status outcome;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) {
+      if (errno != 0) outcome = SystemError(folder, errno);
+      break;
+    }
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat status;
+    const bool isFolder =
+        fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+    entries->push_back(FolderEntry{Utf16FromUtf8(entry->d_name), isFolder});
+  }
+  closedir(listing);
+  return outcome;
+}
+
 Status RemoveFile(const std::u16string& path) {
   if (unlink(Native(path).c_str()) == 0 || errno == ENOENT) return Status::OK();
   return SystemError(path, errno);
+}
+
+Status FindPlainFile(const std::u16string& path) {
+  struct stat status;
+  if (stat(Native(path).c_str(), &status) != 0) return SystemError(path, errno);
+  if (!S_ISREG(status.st_mode)) return Status::IOError(Native(path), "not a plain file");
+  return Status::OK();
+}
+
+Status FileSizeOf(const std::u16string& path, uint64_t* size) {
+  struct stat status;
+  if (stat(Native(path).c_str(), &status) != 0) return SystemError(path, errno);
+  *size = static_cast<uint64_t>(status.st_size);
+  return Status::OK();
+}
+
+Status AppendToFile(const std::u16string& path, const std::string& bytes) {
+  const int fd = open(Native(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return SystemError(path, errno);
+  ssize_t written;
+  while ((written = write(fd, bytes.data(), bytes.size())) < 0 && errno == EINTR) {
+  }
+  const int error = errno;
+  close(fd);
+  if (written < 0) return SystemError(path, error);
+  // A second write for the rest could land behind another process's bytes.
+  if (static_cast<size_t>(written) != bytes.size()) return Status::IOError(Native(path), "written only in part");
+  return Status::OK();
 }
 
 Status CreateFolder(const std::u16string& path) {

@@ -1,7 +1,8 @@
-// Starting a program that outlives us: a double fork, so that the program is
-// the child of init (no zombie, no controlling terminal), with its exec
-// failure sent back through a pipe that closes on a successful exec. Also the
-// signal set-up that turns a write beyond the file-size limit into an error.
+// Starting a program, either to wait for it or to let it outlive us: then a
+// double fork, so that the program is the child of init (no zombie, no
+// controlling terminal). Either way its exec failure comes back through a
+// pipe that closes on a successful exec. Also the signal set-up that turns a
+// write beyond the file-size limit into an error.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -82,12 +83,11 @@ int ReadChildReport(int reportFd) {
   return got == sizeof error ? error : 0;
 }
 
-}  // namespace
-
-std::u16string ProgramFileName(const std::u16string& name) { return name; }
-
-ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                             const std::u16string& workingFolder) {
+// Forks a child that becomes the program, or with `detached` starts it in a
+// session of its own as a grandchild, then waits for the child. *exitStatus
+// is the child's exit status (-1 when a signal ended it).
+ranvik::Status RunChild(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                        const std::u16string& workingFolder, bool detached, int* exitStatus) {
   ChildPlan plan;
   MakePlan(program, arguments, workingFolder, &plan);
   int report[2];
@@ -101,6 +101,7 @@ ranvik::Status StartDetached(const std::u16string& program, const std::vector<st
   }
   if (child == 0) {
     close(report[0]);
+    if (!detached) BecomeProgram(plan, report[1]);
     setsid();
     const pid_t grandchild = fork();
     if (grandchild < 0) FailChild(report[1]);
@@ -113,7 +114,25 @@ ranvik::Status StartDetached(const std::u16string& program, const std::vector<st
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return error == 0 ? ranvik::Status::OK() : SystemError(program, error);
+  if (error != 0) return SystemError(program, error);
+  *exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ranvik::Status::OK();
+}
+
+}  // namespace
+
+std::u16string ProgramFileName(const std::u16string& name) { return name; }
+
+ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                             const std::u16string& workingFolder) {
+  // The child starts the program as a grandchild of ours and ends at once.
+  int ignored = 0;
+  return RunChild(program, arguments, workingFolder, true, &ignored);
+}
+
+ranvik::Status RunToCompletion(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                               const std::u16string& workingFolder, int* exitStatus) {
+  return RunChild(program, arguments, workingFolder, false, exitStatus);
 }
 
 void FailWritesBeyondFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }

@@ -70,10 +70,12 @@ bool ConvertExactly(UINT from, UINT to, const std::string& text, std::string* co
   return false;
 }
 
-// The console's output code page, or the ANSI code page without a console.
+// The console's output code page, or the ANSI code page without a console;
+// read once, as the conversions to it are set up once.
 UINT TerminalCodePage() {
-  const UINT console = GetConsoleOutputCP();
-  return console != 0 ? console : GetACP();
+  static const UINT console = GetConsoleOutputCP();
+  static const UINT codePage = console != 0 ? console : GetACP();
+  return codePage;
 }
 
 }  // namespace
@@ -89,11 +91,13 @@ ranvik::Status Utf8FromGbk(const std::string& gbk, std::string* utf8) {
 }
 
 ranvik::Status TerminalTextFromGbk(const std::string& gbk, std::string* shown) {
-  static const UINT codePage = TerminalCodePage();
+  const UINT codePage = TerminalCodePage();
   if (CodePageFromWide(codePage, WideFromGbkOrQuestionMarks(gbk), false, shown)) return ranvik::Status::OK();
   shown->clear();
   return ranvik::Status::IOError("", "no conversion to the terminal's code page " + std::to_string(codePage) +
                                          ": error " + std::to_string(GetLastError()));
 }
+
+bool TerminalIsUtf8() { return TerminalCodePage() == CP_UTF8; }
 
 }  // namespace platform

@@ -1,4 +1,5 @@
-// The command line and the running program's path, from the wide Win32 calls.
+// The command line, the running program's path and full paths, from the wide
+// Win32 calls.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -31,6 +32,22 @@ ranvik::Status RunningProgramPath(std::u16string* path) {
       return ranvik::Status::OK();
     }
     found.resize(found.size() * 2);  // the path was cut short: try with more room
+  }
+}
+
+ranvik::Status FullPath(const std::u16string& path, std::u16string* fullPath) {
+  const wchar_t* wide = reinterpret_cast<const wchar_t*>(path.c_str());
+  std::u16string found(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD room = static_cast<DWORD>(found.size());
+    const DWORD length = GetFullPathNameW(wide, room, reinterpret_cast<wchar_t*>(&found[0]), nullptr);
+    if (length == 0) return SystemError(path, GetLastError());
+    if (length < room) {
+      found.resize(length);
+      *fullPath = found;
+      return ranvik::Status::OK();
+    }
+    found.resize(length);  // the length that it needs, its NUL included
   }
 }
 

@@ -1,6 +1,8 @@
 // The native file calls on Windows. A new file is made under a name of this
-// process that nothing else uses and moved into place by MoveFileExW, which
-// writes the move through to the disk before it returns. What GetFileType
+// process that nothing else uses, locked with LockFileEx, and moved into place
+// while it is still open by MoveFileExW, which writes the move through to the
+// disk before it returns. Files are opened with delete sharing so that they
+// can be moved and removed while open, as on POSIX systems. What GetFileType
 // does not call a disk file is a device: a console, NUL or a pipe.
 #include <windows.h>
 
@@ -9,6 +11,7 @@
 #include "platform/native_file.h"
 #include "platform/platform.h"
 #include "platform/system_error.h"
+#include "platform/utf.h"
 
 namespace platform {
 namespace {
@@ -32,6 +35,33 @@ bool FinalPath(HANDLE handle, std::u16string* path) {
   if (length == 0 || length >= sizeof buffer / sizeof buffer[0]) return false;
   path->assign(reinterpret_cast<const char16_t*>(buffer), length);
   return true;
+}
+
+const char16_t kTemporaryMark[] = u".tmp";
+
+bool IsDigits(const std::u16string& text, size_t begin, size_t end) {
+  if (begin >= end) return false;
+  for (size_t i = begin; i < end; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return false;
+  }
+  return true;
+}
+
+// The lock is one byte far beyond the end of any real file: Windows locks are
+// mandatory, and one over the data would keep readers out of it.
+OVERLAPPED LockedRange() {
+  OVERLAPPED range = {};
+  range.Offset = 0xFFFFFFFF;  // the byte that FileLock locks too (file_lock.cc)
+  range.OffsetHigh = 0x7FFFFFFF;
+  return range;
+}
+
+// True while the open file is not marked for removal: a sweep of abandoned
+// files may have removed it in the moment between its creation and its lock.
+bool StillNamed(HANDLE handle) {
+  FILE_STANDARD_INFO standard = {};
+  return GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+         !standard.DeletePending;
 }
 
 }  // namespace
@@ -65,19 +95,36 @@ Status NativeFile::Size(uint64_t* size) {
   return Status::OK();
 }
 
+Status NativeFile::OpenToLock(const std::u16string& path, NativeFile* file) {
+  const HANDLE handle = CreateFileW(Native(path), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return SystemError(path, GetLastError());
+  *file = NativeFile(Value(handle), path);
+  return Status::OK();
+}
+
 Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath) {
   static unsigned attempt = 0;
   for (unsigned tries = 0; tries < 100; ++tries) {
     const std::string suffix = ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt++);
     const std::u16string created = path + std::u16string(suffix.begin(), suffix.end());
-    const HANDLE handle =
-        CreateFileW(Native(created), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      *file = NativeFile(Value(handle), path);
-      *createdPath = created;
-      return Status::OK();
+    // Others may read it, and a sweep may open it to see whether it is held.
+    const HANDLE handle = CreateFileW(Native(created), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (GetLastError() != ERROR_FILE_EXISTS) break;
+      continue;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS) break;
+    NativeFile made(Value(handle), path);
+    bool locked = false;
+    RANVIK_RETURN_IF_ERROR(made.TryLock(&locked));
+    // Not locked: a sweep holds it and removes it. Not named: a sweep took
+    // it before the lock. Either way it is the sweep's, and we take another.
+    if (!locked || !StillNamed(handle)) continue;
+    *file = std::move(made);
+    *createdPath = created;
+    return Status::OK();
   }
   return SystemError(path, GetLastError());
 }
@@ -103,13 +150,17 @@ Status NativeFile::Write(const void* data, size_t size) {
   return Status::OK();
 }
 
-Status NativeFile::FlushAndClose() {
+Status NativeFile::Flush() {
   // A device keeps nothing on a disk.
-  const bool flushes = !IsDiskFile(Handle(handle_)) || FlushFileBuffers(Handle(handle_));
-  const Status flushed = flushes ? Status::OK() : SystemError(name_, GetLastError());
-  const bool closed = CloseHandle(Handle(std::exchange(handle_, kClosed)));
-  if (!flushed.ok()) return flushed;
-  return closed ? Status::OK() : SystemError(name_, GetLastError());
+  if (!IsDiskFile(Handle(handle_)) || FlushFileBuffers(Handle(handle_))) return Status::OK();
+  return SystemError(name_, GetLastError());
+}
+
+Status NativeFile::TryLock(bool* taken) {
+  OVERLAPPED range = LockedRange();
+  *taken = LockFileEx(Handle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range);
+  if (*taken || GetLastError() == ERROR_LOCK_VIOLATION) return Status::OK();
+  return SystemError(name_, GetLastError());
 }
 
 void NativeFile::Close() {
@@ -142,9 +193,105 @@ Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool 
   return SystemError(to, GetLastError());
 }
 
+bool IsTemporaryNameOf(const std::u16string& name, const std::u16string& targetEnding) {
+  // ".tmp<process id>-<attempt>" behind the target's name.
+  const size_t dash = name.rfind(u'-');
+  const size_t mark = name.rfind(kTemporaryMark, dash);
+  const size_t markLength = sizeof kTemporaryMark / sizeof kTemporaryMark[0] - 1;
+  if (dash == std::u16string::npos || mark == std::u16string::npos || mark < targetEnding.size()) return false;
+  return IsDigits(name, mark + markLength, dash) && IsDigits(name, dash + 1, name.size()) &&
+         name.compare(mark - targetEnding.size(), targetEnding.size(), targetEnding) == 0;
+}
+
+Status NativeFile::RemoveIfAbandoned(const std::u16string& path) {
+  // The open that removes it is the one that holds the lock, so it can only
+  // remove the very file that nobody held. A link is opened as itself.
+  const HANDLE handle = CreateFileW(Native(path), GENERIC_READ | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A writer that shares nothing still holds it.
+    return IsMissing(error) || error == ERROR_SHARING_VIOLATION ? Status::OK() : SystemError(path, error);
+  }
+  NativeFile file(Value(handle), path);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return SystemError(path, GetLastError());
+  if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return Status::OK();
+  }
+  bool locked = false;
+  RANVIK_RETURN_IF_ERROR(file.TryLock(&locked));
+  if (!locked) return Status::OK();  // a writer is still at work on it
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) {
+    return SystemError(path, GetLastError());
+  }
+  return Status::OK();  // gone when the handle closes
+}
+
+Status Exists(const std::u16string& path, bool* exists) {
+  *exists = GetFileAttributesW(Native(path)) != INVALID_FILE_ATTRIBUTES;
+  return *exists || IsMissing(GetLastError()) ? Status::OK() : SystemError(path, GetLastError());
+}
+
+Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(Native(folder + u"\\*"), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A file in the folder's place is no folder either.
+    const DWORD attributes = GetFileAttributesW(Native(folder));
+    const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return SystemError(folder, isFile ? ERROR_PATH_NOT_FOUND : error);
+  }
+  do {
+    const std::u16string name = reinterpret_cast<const char16_t*>(found.cFileName);
+    if (name == u"." || name == u"..") continue;
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                          (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    entries->push_back(FolderEntry{name, isFolder});
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  return error == ERROR_NO_MORE_FILES ? Status::OK() : SystemError(folder, error);
+}
+
 Status RemoveFile(const std::u16string& path) {
   if (DeleteFileW(Native(path)) || IsMissing(GetLastError())) return Status::OK();
   return SystemError(path, GetLastError());
+}
+
+Status FindPlainFile(const std::u16string& path) {
+  const DWORD attributes = GetFileAttributesW(Native(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemError(path, GetLastError());
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return Status::IOError(Utf8FromUtf16(path), "not a plain file");
+  }
+  return Status::OK();
+}
+
+Status FileSizeOf(const std::u16string& path, uint64_t* size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Native(path), GetFileExInfoStandard, &data)) return SystemError(path, GetLastError());
+  *size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  return Status::OK();
+}
+
+Status AppendToFile(const std::u16string& path, const std::string& bytes) {
+  // With append access alone, every write goes to the end of the file as one piece.
+  const HANDLE file = CreateFileW(Native(path), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return SystemError(path, GetLastError());
+  DWORD written = 0;
+  const bool wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  if (!wrote) return SystemError(path, error);
+  if (written != bytes.size()) return Status::IOError(Utf8FromUtf16(path), "written only in part");
+  return Status::OK();
 }
 
 Status CreateFolder(const std::u16string& path) {

@@ -1,4 +1,5 @@
-// Starting a program of ours: directly, without the shell, hidden and detached.
+// Starting a program of ours: directly, without the shell, hidden; detached or
+// waited for.
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -9,23 +10,48 @@ namespace platform {
 
 std::u16string ProgramFileName(const std::u16string& name) { return name + u".exe"; }
 
-ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                             const std::u16string& workingFolder) {
+namespace {
+
+// Starts the program hidden, without a console window and inheriting no handle.
+ranvik::Status StartHidden(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                           const std::u16string& workingFolder, PROCESS_INFORMATION* started) {
   std::u16string commandLine = BuildCommandLine(program, arguments);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_HIDE;
-  PROCESS_INFORMATION started = {};
-  // No handles are inherited and a console program gets no console window.
+  *started = {};
   if (!CreateProcessW(reinterpret_cast<const wchar_t*>(program.c_str()),
                       reinterpret_cast<wchar_t*>(&commandLine[0]), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                      nullptr, reinterpret_cast<const wchar_t*>(workingFolder.c_str()), &startup, &started)) {
+                      nullptr, reinterpret_cast<const wchar_t*>(workingFolder.c_str()), &startup, started)) {
     return SystemError(program, GetLastError());
   }
+  CloseHandle(started->hThread);
+  return ranvik::Status::OK();
+}
+
+}  // namespace
+
+ranvik::Status StartDetached(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                             const std::u16string& workingFolder) {
+  PROCESS_INFORMATION started;
+  RANVIK_RETURN_IF_ERROR(StartHidden(program, arguments, workingFolder, &started));
   // Keeping no handle lets the program run on by itself.
-  CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
+  return ranvik::Status::OK();
+}
+
+ranvik::Status RunToCompletion(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                               const std::u16string& workingFolder, int* exitStatus) {
+  PROCESS_INFORMATION started;
+  RANVIK_RETURN_IF_ERROR(StartHidden(program, arguments, workingFolder, &started));
+  DWORD code = 0;
+  const bool ended =
+      WaitForSingleObject(started.hProcess, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(started.hProcess, &code);
+  const DWORD error = GetLastError();
+  CloseHandle(started.hProcess);
+  if (!ended) return SystemError(program, error);
+  *exitStatus = static_cast<int>(code);
   return ranvik::Status::OK();
 }
 

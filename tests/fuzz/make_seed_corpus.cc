@@ -2,7 +2,7 @@
 // location form and both date forms, and damaged shapes of them; pairs of
 // databases with changes of every kind and pairs beyond the walk's bounds;
 // patches, whole and hostile; version lists in the shapes that profile files
-// take.
+// take; release manifests and full copies.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@
 #include "database/database_builder.h"
 #include "database/database_format.h"
 #include "database/little_endian.h"
+#include "generator/full_copy.h"
 #include "generator/patch_format.h"
 #include "tests/support/hostile_shapes.h"
 
@@ -99,8 +100,20 @@ void SavePatches(const std::string& folder) {
 }
 
 // Version lists: line ends, blanks, other sections, a byte-order mark, a
-// header in other case, the section twice, no section, an open last line and
-// a section too long for the block.
+// header in other case, the section twice, no section, an open last line, a
+// long section, and the UTF-16 forms of either byte order (one with an odd
+// last byte).
+// A text as UTF-16 bytes of either byte order.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
 void SaveVersionLists(const std::string& folder) {
   const std::string lists[] = {
       "[versions]\r\n20260101\r\n",
@@ -110,9 +123,26 @@ void SaveVersionLists(const std::string& folder) {
       "; no section\r\nkey=value",
       "[versions]\r\n20260101",
       "[versions]\r\n" + std::string(12000, '9') + "\r\n",
+      Utf16(u"\uFEFF[versions]\r\n1\r\n", false),
+      Utf16(u"\uFEFF[versions]\n2\n[VERSIONS]\n3", true) + "z",
   };
   for (size_t k = 0; k < sizeof lists / sizeof lists[0]; ++k) {
     Save(folder, "versions-" + std::to_string(k) + ".ini", lists[k]);
+  }
+}
+
+// A manifest with comments and a later field, one cut short, and the full
+// copies of a small database and of no bytes at all.
+void SaveReleaseFiles(const std::string& folder, const std::string& database) {
+  const std::string digest(64, 'a');
+  Save(folder, "manifest-0.txt",
+       "# ranvik release manifest 1\n# note\n20260101 7 412 " + digest + " full/20260101.dat.lzma 300\n" +
+           "20260202 8 420 " + digest + " full/20260202.dat.lzma 301 later\n");
+  Save(folder, "manifest-1.txt", "# ranvik release manifest 1\n20260101 7 412 " + digest + " full/20260101");
+  for (const std::string& bytes : {database, std::string()}) {
+    std::string fullCopy;
+    if (!ranvik::EncodeFullCopy(bytes, &fullCopy).ok()) std::fprintf(stderr, "no full copy\n");
+    Save(folder, "full-" + std::to_string(bytes.size()) + ".dat.lzma", fullCopy);
   }
 }
 
@@ -158,5 +188,6 @@ int main(int argc, char** argv) {
   SaveHostileDatabases(folder);
   SavePatches(folder);
   SaveVersionLists(folder);
+  SaveReleaseFiles(folder, Build(older));
   return 0;
 }

@@ -1,6 +1,7 @@
 // Arbitrary bytes as versions.ini: the list is read, split and replaced as
-// Dropshelf does it. The items must be the lines of section "versions", and
-// the replacement must keep every byte outside that section.
+// Dropshelf does it. The items must be the lines of every copy of section
+// "versions", and the replacement must keep every byte outside the section,
+// in the file's own form (UTF-8 or UTF-16 of either byte order, by its mark).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -18,19 +19,65 @@
 
 namespace {
 
+// The file as code units after its mark: UTF-8 bytes or UTF-16 units.
+struct Units {
+  std::string mark;
+  bool wide = false;
+  bool bigEndian = false;
+  std::string bytes;      // the units of a file without a UTF-16 mark
+  std::u16string units;   // the units of a UTF-16 file
+  std::string oddByte;    // a UTF-16 file's last byte that makes no unit
+};
+
+Units UnitsOf(const std::string& file) {
+  Units text;
+  if (file.rfind("\xFF\xFE", 0) == 0 || file.rfind("\xFE\xFF", 0) == 0) {
+    text.mark = file.substr(0, 2);
+    text.wide = true;
+    text.bigEndian = file[0] == '\xFE';
+    for (size_t i = 2; i + 1 < file.size(); i += 2) {
+      const uint8_t first = static_cast<uint8_t>(file[i]);
+      const uint8_t second = static_cast<uint8_t>(file[i + 1]);
+      text.units += static_cast<char16_t>(text.bigEndian ? first << 8 | second : second << 8 | first);
+    }
+    if (file.size() % 2 != 0) text.oddByte = file.substr(file.size() - 1);
+    return text;
+  }
+  text.mark = file.rfind("\xEF\xBB\xBF", 0) == 0 ? file.substr(0, 3) : "";
+  text.bytes = file.substr(text.mark.size());
+  return text;
+}
+
+std::string BytesOf(const Units& text, const std::u16string& units) {
+  std::string bytes = text.mark;
+  for (const char16_t unit : units) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += text.bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes + text.oddByte;
+}
+
+std::u16string Wide(std::string_view utf8) { return platform::Utf16FromUtf8(std::string(utf8)); }
+std::u16string Wide(std::u16string_view utf16) { return std::u16string(utf16); }
+
 // One line of the file: its text, and where the next line starts.
+template <typename Char>
 struct Line {
-  std::string_view text;
+  std::basic_string_view<Char> text;
   size_t next;
 };
 
-// The lines after a UTF-8 byte-order mark, each ended by CRLF, LF, CR or the end.
-std::vector<Line> LinesOf(std::string_view file, size_t start) {
-  std::vector<Line> lines;
+// The lines, each ended by CRLF, LF, CR or the end.
+template <typename Char>
+std::vector<Line<Char>> LinesOf(std::basic_string_view<Char> file) {
+  std::vector<Line<Char>> lines;
+  size_t start = 0;
   while (start < file.size()) {
-    const size_t end = std::min(file.find_first_of("\r\n", start), file.size());
+    size_t end = start;
+    while (end < file.size() && file[end] != '\r' && file[end] != '\n') ++end;
     size_t next = end;
-    if (file.compare(next, 2, "\r\n") == 0) {
+    if (next + 1 < file.size() && file[next] == '\r' && file[next + 1] == '\n') {
       next += 2;
     } else if (next < file.size()) {
       next += 1;
@@ -41,24 +88,33 @@ std::vector<Line> LinesOf(std::string_view file, size_t start) {
   return lines;
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+template <typename Char>
+std::basic_string_view<Char> Trimmed(std::basic_string_view<Char> text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(begin, end - begin);
 }
 
-bool IsBlank(const Line& line) { return Trimmed(line.text).empty(); }
+template <typename Char>
+bool IsBlank(const Line<Char>& line) {
+  return Trimmed(line.text).empty();
+}
 
 // A header line "[name]", blanks allowed around the name and before "[".
-bool IsHeader(const Line& line, std::string_view* name) {
-  const std::string_view text = Trimmed(line.text);
-  const size_t close = text.find(']');
-  if (text.empty() || text[0] != '[' || close == std::string_view::npos) return false;
+template <typename Char>
+bool IsHeader(const Line<Char>& line, std::basic_string_view<Char>* name) {
+  const std::basic_string_view<Char> text = Trimmed(line.text);
+  size_t close = 0;
+  while (close < text.size() && text[close] != ']') ++close;
+  if (text.empty() || text[0] != '[' || close == text.size()) return false;
   *name = Trimmed(text.substr(1, close - 1));
   return true;
 }
 
-bool NamesVersions(std::string_view name) {
+template <typename Char>
+bool NamesVersions(std::basic_string_view<Char> name) {
   const std::string_view wanted = "versions";
   if (name.size() != wanted.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
@@ -67,62 +123,82 @@ bool NamesVersions(std::string_view name) {
   return true;
 }
 
-// Where the first section "versions" stands: its header, its non-blank lines,
-// and the line after its last non-blank line.
+// Where one copy of section "versions" stands: its header, its non-blank
+// lines, and the line after its last non-blank line.
 struct Section {
-  bool found = false;
   size_t header = 0;
   std::vector<size_t> items;
-  size_t end = 0;  // byte offset where the kept rest of the file starts
+  size_t end = 0;  // unit offset where the kept rest of the file starts
 };
 
-Section FindVersions(const std::vector<Line>& lines) {
-  Section section;
-  std::string_view name;
+template <typename Char>
+std::vector<Section> FindVersions(const std::vector<Line<Char>>& lines) {
+  std::vector<Section> copies;
+  bool inside = false;
+  std::basic_string_view<Char> name;
   for (size_t k = 0; k < lines.size(); ++k) {
-    const bool header = IsHeader(lines[k], &name);
-    if (section.found) {
-      if (header) break;
-      if (IsBlank(lines[k])) continue;
-      section.items.push_back(k);
-      section.end = lines[k].next;
-    } else if (header && NamesVersions(name)) {
-      section.found = true;
-      section.header = k;
-      section.end = lines[k].next;
+    if (IsHeader(lines[k], &name)) {
+      inside = NamesVersions(name);
+      if (inside) copies.push_back({k, {}, lines[k].next});
+    } else if (inside && !IsBlank(lines[k])) {
+      copies.back().items.push_back(k);
+      copies.back().end = lines[k].next;
     }
   }
-  return section;
+  return copies;
 }
 
-// The block that a read of the section hands over: each line and a NUL,
-// cut short as a read with a room of kSectionRoom characters cuts it.
-std::u16string ExpectedBlock(const std::vector<Line>& lines, const Section& section) {
+// The block that a read of the section hands over: each line and a NUL.
+template <typename Char>
+std::u16string ExpectedBlock(const std::vector<Line<Char>>& lines, const std::vector<Section>& copies) {
   std::u16string block;
-  for (size_t k : section.items) block += platform::Utf16FromUtf8(std::string(lines[k].text)) + u'\0';
-  if (block.size() + 1 > static_cast<size_t>(ranvik::kSectionRoom)) {
-    block.resize(ranvik::kSectionRoom - 2);
-    if (block.back() != u'\0') block += u'\0';  // the split list closes the cut line
+  for (const Section& section : copies) {
+    for (size_t k : section.items) block += Wide(lines[k].text) + u'\0';
   }
   return block;
+}
+
+// The units after the replacement of the section by the one line `version`:
+// the first copy replaced, the later ones left out.
+template <typename Char>
+std::basic_string<Char> ExpectedReplacement(std::basic_string_view<Char> file, const std::vector<Line<Char>>& lines,
+                                            const std::vector<Section>& copies,
+                                            const std::basic_string<Char>& replacement) {
+  const auto offset = [&](size_t line) { return static_cast<size_t>(lines[line].text.data() - file.data()); };
+  std::basic_string<Char> replaced;
+  if (copies.empty()) {
+    replaced = std::basic_string<Char>(file);
+    const bool openLastLine = !file.empty() && file.back() != '\n' && file.back() != '\r';
+    if (openLastLine) replaced += {'\r', '\n'};
+    return replaced + replacement;
+  }
+  replaced = std::basic_string<Char>(file.substr(0, offset(copies.front().header))) + replacement;
+  for (size_t k = 1; k < copies.size(); ++k) {
+    replaced += file.substr(copies[k - 1].end, offset(copies[k].header) - copies[k - 1].end);
+  }
+  return replaced + std::basic_string<Char>(file.substr(copies.back().end));
+}
+
+// The expected items and replaced bytes of one file, in the units of its form.
+template <typename Char>
+void Expect(const Units& text, const std::basic_string<Char>& units, const std::u16string& version,
+            std::u16string* block, std::string* replaced) {
+  const std::basic_string_view<Char> file(units);
+  const std::vector<Line<Char>> lines = LinesOf(file);
+  const std::vector<Section> copies = FindVersions(lines);
+  *block = ExpectedBlock(lines, copies);
+  const std::u16string wideReplacement = u"[versions]\r\n" + version + u"\r\n";
+  if constexpr (sizeof(Char) == 1) {
+    *replaced = text.mark + ExpectedReplacement(file, lines, copies, platform::Utf8FromUtf16(wideReplacement));
+  } else {
+    *replaced = BytesOf(text, ExpectedReplacement(file, lines, copies, wideReplacement));
+  }
 }
 
 std::u16string JoinedItems(const ranvik::SplitList& list) {
   std::u16string joined;
   for (int32_t k = 0; k < list.GetCount(); ++k) joined += std::u16string(list.GetItem(k)) + u'\0';
   return joined;
-}
-
-// The file after the replacement of the section by the one line `version`.
-std::string ExpectedReplacement(const std::string& file, const std::vector<Line>& lines, const Section& section,
-                                const std::string& version) {
-  const std::string replacement = "[versions]\r\n" + version + "\r\n";
-  if (!section.found) {
-    const bool openLastLine = !lines.empty() && file.back() != '\n' && file.back() != '\r';
-    return file + (openLastLine ? "\r\n" : "") + replacement;
-  }
-  const size_t headerStart = static_cast<size_t>(lines[section.header].text.data() - file.data());
-  return file.substr(0, headerStart) + replacement + file.substr(section.end);
 }
 
 std::string ReadBack(const std::u16string& path) {
@@ -136,19 +212,24 @@ std::string ReadBack(const std::u16string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::u16string path = platform::Utf16FromUtf8(ranvik_fuzz::WriteInput("versions.ini", data, size));
   const std::string bytes = ReadBack(path);
-  const std::vector<Line> lines = LinesOf(bytes, bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
-  const Section section = FindVersions(lines);
-
   const ranvik::SplitList list = ranvik::ParseVersionList(bytes);
-  if (JoinedItems(list) != ExpectedBlock(lines, section)) abort();
-
   // A version taken from the list, so that the line values are read too.
   const int32_t value = list.GetCount() > 0 ? ranvik::LineValue(list.GetItem(0)) : 20261220;
   if (list.GetCount() > 0 && !ranvik::ListsVersion(list, static_cast<uint32_t>(value))) abort();
   const std::u16string version = ranvik::VersionName(static_cast<uint32_t>(value));
+
+  const Units text = UnitsOf(bytes);
+  std::u16string block;
+  std::string expectedReplacement;
+  if (text.wide) {
+    Expect(text, text.units, version, &block, &expectedReplacement);
+  } else {
+    Expect(text, text.bytes, version, &block, &expectedReplacement);
+  }
+  if (JoinedItems(list) != block) abort();
   if (!ranvik::ReplaceVersionList(path, bytes, version).ok()) abort();
   const std::string replaced = ReadBack(path);
-  if (replaced != ExpectedReplacement(bytes, lines, section, platform::Utf8FromUtf16(version))) abort();
+  if (replaced != expectedReplacement) abort();
 
   const ranvik::SplitList after = ranvik::ParseVersionList(replaced);
   if (after.GetCount() != 1 || after.GetItem(0) != version) abort();

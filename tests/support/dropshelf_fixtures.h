@@ -8,7 +8,10 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/apply_patch.h"
@@ -27,6 +30,13 @@ inline const char kDropPrompt[] = "提示：请把Ranvik数据库文件拖动到
 inline const char kDuplicateNotice[] = "提示：已经生成过该版本的补丁了。\n";
 inline const char kSuccessNotice[] = "提示：恭喜你，补丁已经生成。\n";
 inline const char kFailureNotice[] = "提示：补丁发布失败，请检查程序文件夹。\n";
+
+// How Dropshelf ends a line on standard error, a text stream on Windows.
+#ifdef _WIN32
+inline const char kErrorLineEnd[] = "\r\n";
+#else
+inline const char kErrorLineEnd[] = "\n";
+#endif
 
 constexpr double kGeneratorPatience = 120;  // seconds that one Difforge run may take
 
@@ -71,13 +81,38 @@ class ProgramFolder {
     WriteFile(Child("versions.ini"), ListText(version + "\r\n"));
   }
 
-  // What the folder holds, without the dat and web folders themselves (a run
-  // makes them and leaves them) but with everything in them.
+  // The lines of the log `name` (dropshelf.log, or the one kept before it),
+  // each without its time, which must be one of the UTC form.
+  std::vector<std::string> LogLines(const std::string& name = "dropshelf.log") const {
+    std::vector<std::string> texts;
+    const std::string log = FileExists(Child(name)) ? ReadFile(Child(name)) : "";
+    const std::regex stamped("(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ) (.*)");
+    size_t begin = 0;
+    for (size_t end; (end = log.find('\n', begin)) != std::string::npos; begin = end + 1) {
+      std::smatch parts;
+      const std::string line = log.substr(begin, end - begin);
+      EXPECT_TRUE(std::regex_match(line, parts, stamped)) << line;
+      texts.push_back(parts.size() == 3 ? parts[2].str() : line);
+    }
+    EXPECT_EQ(begin, log.size()) << "the log ends inside a line";
+    return texts;
+  }
+
+  // What the folder holds, without the dat and web folders themselves and the
+  // empty lock file of the runs (a run makes them and leaves them) but with
+  // everything in the folders, and without the log, which every run appends
+  // to, and the generators' turn files.
   FolderSnapshot Contents() const {
     FolderSnapshot entries = Snapshot(path());
-    for (const char* made : {"dat", "web"}) {
-      const auto entry = entries.find(made);
-      if (entry != entries.end() && entry->second == "folder") entries.erase(entry);
+    entries.erase("dropshelf.log");
+    // The generators' turn files: as many as generators ran at once.
+    for (auto entry = entries.begin(); entry != entries.end();) {
+      entry = entry->first.rfind("generator-slots", 0) == 0 ? entries.erase(entry) : std::next(entry);
+    }
+    for (const auto& made : {std::make_pair("dat", "folder"), std::make_pair("web", "folder"),
+                             std::make_pair("release.lock", "file ")}) {
+      const auto entry = entries.find(made.first);
+      if (entry != entries.end() && entry->second == made.second) entries.erase(entry);
     }
     return entries;
   }

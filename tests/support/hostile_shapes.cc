@@ -95,9 +95,8 @@ std::string PatchFileOf(ranvik::PatchHeader header, const std::vector<uint8_t>& 
   ranvik::StoreLE32(bytes + ranvik::kPatchCrcCoverage, ranvik::Crc32(bytes, ranvik::kPatchCrcCoverage));
   std::vector<uint8_t> stream(ranvik::StreamCapacity(payload.size()));
   size_t streamLength = stream.size();
-  size_t propertiesLength = ranvik::kPatchPropertiesSize;
-  ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size(),
-                               bytes + ranvik::kPatchHeaderSize, &propertiesLength);
+  ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size());
+  std::copy(std::begin(ranvik::kPatchProperties), std::end(ranvik::kPatchProperties), bytes + ranvik::kPatchHeaderSize);
   return file + std::string(stream.begin(), stream.begin() + streamLength);
 }
 

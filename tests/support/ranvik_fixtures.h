@@ -19,6 +19,13 @@ inline ProgramOutcome Ranvik(const std::vector<std::string>& arguments, const st
   return RunProgramOnTerminal(ranvik_PATH, arguments, folder, terminal);
 }
 
+// Runs ranvik with `input` on its standard input, with a UTF-8 terminal and
+// the environment entries given.
+inline ProgramOutcome RanvikWithInput(const std::vector<std::string>& arguments, const std::string& input,
+                                      const std::vector<std::string>& environment = {}) {
+  return RunProgramOnTerminal(ranvik_PATH, arguments, "", TerminalCharset::kUtf8, input, environment);
+}
+
 // Runs ranvik and expects success; returns its standard output.
 inline std::string RanvikOk(const std::vector<std::string>& arguments, const std::string& folder = "") {
   const ProgramOutcome outcome = Ranvik(arguments, folder);

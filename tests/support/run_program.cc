@@ -42,14 +42,20 @@ void Limit(const ResourceLimit& wanted) {
 
 // Runs the program; `limit` is applied when it is not null.
 ProgramOutcome Run(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& workingFolder, const std::vector<std::string>& environment,
-                   const ResourceLimit* limit) {
-  // Output goes to temporary files so that a chatty program cannot block on a pipe.
+                   const std::string& standardInput, const std::string& workingFolder,
+                   const std::vector<std::string>& environment, const ResourceLimit* limit) {
+  // Input and output go through temporary files so that a chatty program cannot block on a pipe.
+  FILE* in = tmpfile();
   FILE* out = tmpfile();
   FILE* err = tmpfile();
-  if (out == nullptr || err == nullptr) throw std::runtime_error("no temporary file");
+  if (in == nullptr || out == nullptr || err == nullptr) throw std::runtime_error("no temporary file");
+  if (fwrite(standardInput.data(), 1, standardInput.size(), in) != standardInput.size() || fflush(in) != 0) {
+    throw std::runtime_error("cannot write the standard input");
+  }
+  rewind(in);
   const pid_t child = fork();
   if (child == 0) {
+    dup2(fileno(in), 0);
     dup2(fileno(out), 1);
     dup2(fileno(err), 2);
     if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
@@ -70,6 +76,7 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
   rewind(err);
   outcome.standardOutput = ReadAll(fileno(out));
   outcome.standardError = ReadAll(fileno(err));
+  fclose(in);
   fclose(out);
   fclose(err);
   return outcome;
@@ -79,21 +86,21 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
 
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& workingFolder, const std::vector<std::string>& environment) {
-  return Run(program, arguments, workingFolder, environment, nullptr);
+  return Run(program, arguments, "", workingFolder, environment, nullptr);
 }
 
 ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std::vector<std::string>& arguments,
                                            const std::string& workingFolder,
                                            const std::vector<std::string>& environment, uint64_t fileSizeLimit) {
   const ResourceLimit limit{RLIMIT_FSIZE, fileSizeLimit};
-  return Run(program, arguments, workingFolder, environment, &limit);
+  return Run(program, arguments, "", workingFolder, environment, &limit);
 }
 
 ProgramOutcome RunProgramWithMemoryLimit(const std::string& program, const std::vector<std::string>& arguments,
                                          const std::string& workingFolder,
                                          const std::vector<std::string>& environment, uint64_t bytes) {
   const ResourceLimit limit{RLIMIT_AS, bytes};
-  return Run(program, arguments, workingFolder, environment, &limit);
+  return Run(program, arguments, "", workingFolder, environment, &limit);
 }
 
 bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
@@ -117,9 +124,11 @@ bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
 }
 
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                                    const std::string& workingFolder, TerminalCharset charset) {
-  return RunProgram(program, arguments, workingFolder,
-                    {charset == TerminalCharset::kUtf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C"});
+                                    const std::string& workingFolder, TerminalCharset charset,
+                                    const std::string& standardInput, const std::vector<std::string>& environment) {
+  std::vector<std::string> entries = {charset == TerminalCharset::kUtf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C"};
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  return Run(program, arguments, standardInput, workingFolder, entries, nullptr);
 }
 
 std::vector<std::string> MessagesOnOutput() { return {"DISPLAY=", "WAYLAND_DISPLAY=", "LC_ALL=C.UTF-8"}; }

@@ -16,6 +16,7 @@ struct ProgramOutcome {
 
 // Runs `program` with `arguments` in `workingFolder` (empty: the current one)
 // and waits for it. `environment` entries ("NAME=value") are added to ours.
+// Its standard input is empty.
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& workingFolder = "",
                           const std::vector<std::string>& environment = {});
@@ -59,8 +60,12 @@ enum class TerminalCharset { kUtf8, kAscii };
 
 // As RunProgram, with the program's terminal in `charset`: on POSIX the
 // character set of its locale, on Windows the output code page of its console.
+// `standardInput` is its standard input, and the `environment` entries are
+// added after those that choose the terminal.
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                                    const std::string& workingFolder, TerminalCharset charset);
+                                    const std::string& workingFolder, TerminalCharset charset,
+                                    const std::string& standardInput = "",
+                                    const std::vector<std::string>& environment = {});
 
 // The environment entries under which our programs show their messages on
 // standard output as "caption：text" (UTF-8): on POSIX no graphical session and

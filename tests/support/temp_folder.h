@@ -24,6 +24,16 @@ class TempFolder {
   std::string path_;
 };
 
+// A name that a write of ours gives the temporary file of `target` (a file
+// name) on this platform.
+inline std::string TemporaryNameOf(const std::string& target) {
+#ifdef _WIN32
+  return target + ".tmp4242-7";
+#else
+  return target + ".tmpAb3xYz";
+#endif
+}
+
 // Whole-file helpers for tests (UTF-8 paths).
 bool FileExists(const std::string& path);
 std::string ReadFile(const std::string& path);

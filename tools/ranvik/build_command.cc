@@ -6,6 +6,7 @@
 #include "platform/status.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/release_csv.h"
+#include "tools/ranvik/standard_streams.h"
 #include "tools/ranvik/version_record.h"
 
 namespace ranvik_cli {
@@ -36,32 +37,36 @@ Status DatabaseFromCsv(const std::string& csv, const GapFill* fill, const ranvik
 int RunBuild(const Arguments& arguments) {
   const std::string& csvPath = arguments.positional[0];
   const std::string& outPath = arguments.positional[1];
+  const Command& command = *arguments.command;
   ReleaseDate date;
   if (!ParseReleaseDate(arguments.Option("--date", ""), &date)) {
-    return ReportFailure("build needs --date YYYY-MM-DD with a day of the calendar");
+    return ReportUsageError(command, "build needs --date YYYY-MM-DD with a day of the calendar");
   }
   ranvik::DateForm form;
   if (!ParseDateForm(arguments.Option("--date-form", "written"), &form)) {
-    return ReportFailure("--date-form is written or compact");
+    return ReportUsageError(command, "--date-form is written or compact");
   }
   GapFill fill;
   const bool fillsGaps = arguments.options.count("--fill-gaps") != 0;
   if (fillsGaps) {
     const Status read = ReadGapFill(arguments.Option("--fill-gaps", ""), &fill);
-    if (!read.ok()) return ReportFailure(read.message());
+    if (!read.ok()) return ReportUsageError(command, read.message());
   }
 
   std::string csv;
   std::string error;
-  if (!ReadInputFile(csvPath, &csv, &error)) return ReportFailure(error);
+  if (!MayWriteOutput(arguments, outPath, &error) || !ReadInputFile(csvPath, &csv, &error)) {
+    return ReportFailure(error);
+  }
   std::string file;
   size_t recordCount = 0;
   const Status built =
       DatabaseFromCsv(csv, fillsGaps ? &fill : nullptr, VersionRecord(date, form), &file, &recordCount);
-  if (!built.ok()) return ReportFailure(built.Within(csvPath).message() + "; nothing written");
+  if (!built.ok()) return ReportFailure(built.Within(InputName(csvPath)).message() + "; nothing written");
   if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(error);
-  return WriteStandardOutput(outPath + ": " + std::to_string(recordCount) + " records (the version record included), " +
-                             std::to_string(file.size()) + " bytes\n")
+  return ReportSummary(arguments, outPath,
+                       OutputName(outPath) + ": " + std::to_string(recordCount) +
+                           " records (the version record included), " + std::to_string(file.size()) + " bytes")
              ? 0
              : kFailure;
 }
@@ -70,7 +75,7 @@ int RunBuild(const Arguments& arguments) {
 
 const Command kBuildCommand = {
     "build",
-    "CSV OUT.dat --date YYYY-MM-DD [--date-form written|compact] [--fill-gaps COUNTRY[,AREA]]",
+    "CSV OUT.dat --date YYYY-MM-DD [--date-form written|compact] [--fill-gaps COUNTRY[,AREA]] [-f] [-q]",
     "build a database from a CSV of start IP, end IP, country, area",
     "Reads CSV rows of start IP, end IP, country and area: dotted IPv4 addresses\n"
     "and UTF-8 texts, in ascending order of ranges that do not overlap and that\n"
@@ -83,10 +88,13 @@ const Command kBuildCommand = {
     "the location of the ranges that build then adds to fill the gaps; quote a\n"
     "text that holds a comma as in the CSV.\n"
     "A refused row is reported with its line number, and nothing is written; the\n"
-    "output file appears whole or not at all.\n",
+    "output file appears whole or not at all, and replaces an existing one only\n"
+    "with -f (--force). -q (--quiet) leaves out the summary line.\n",
     {"--date", "--date-form", "--fill-gaps"},
+    {"--force", "--quiet"},
     2,
     2,
+    1,
     RunBuild,
 };
 

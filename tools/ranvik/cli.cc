@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "tools/ranvik/standard_streams.h"
+#include "tools/ranvik/terminal_text.h"
 
 namespace ranvik_cli {
 
@@ -12,13 +14,40 @@ std::string Arguments::Option(const std::string& name, const std::string& fallba
   return found == options.end() ? fallback : found->second;
 }
 
+std::string CommandUsage(const Command& command) {
+  return std::string("usage: ranvik ") + command.name + " " + command.usage + "\n";
+}
+
 int ReportFailure(const std::string& message) {
-  std::fprintf(stderr, "ranvik: %s\n", message.c_str());
+  std::fprintf(stderr, "ranvik: %s\n", OneLine(message).c_str());
   return kFailure;
 }
 
-bool WriteStandardOutput(const std::string& text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+int ReportUsageError(const Command& command, const std::string& message) {
+  std::fprintf(stderr, "ranvik %s: %s\n%s", command.name, OneLine(message).c_str(), CommandUsage(command).c_str());
+  return kUsageError;
+}
+
+bool ReportSummary(const Arguments& arguments, const std::string& outPath, const std::string& text) {
+  if (arguments.Flag("--quiet")) return true;
+  const std::string line = OneLine(text) + "\n";
+  if (!IsStandardStream(outPath)) return WriteStandardOutput(line);
+  std::fputs(line.c_str(), stderr);
+  return true;
+}
+
+bool MayWriteOutput(const Arguments& arguments, const std::string& path, std::string* error) {
+  if (IsStandardStream(path) || arguments.Flag("--force") || !platform::NameExists(platform::Utf16FromUtf8(path))) {
+    return true;
+  }
+  *error = path + ": exists already; -f (--force) replaces it";
+  return false;
+}
+
+bool WriteStandardOutput(const std::string& text, bool flush) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && (!flush || std::fflush(stdout) == 0)) {
+    return true;
+  }
   ReportFailure("cannot write to standard output");
   return false;
 }
@@ -37,6 +66,7 @@ bool ReadOutcome(const std::string& path, const ranvik::Status& read, std::strin
 }  // namespace
 
 bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
+  if (IsStandardStream(path)) return ReadStandardInput(kMostInputBytes, bytes, error);
   return ReadOutcome(path, platform::ReadWholeFile(platform::Utf16FromUtf8(path), kMostInputBytes, bytes), error);
 }
 
@@ -45,6 +75,7 @@ bool ReadInputStart(const std::string& path, size_t count, std::string* start, u
 }
 
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  if (IsStandardStream(path)) return WriteStandardOutputBytes(data, size, error);
   const ranvik::Status written = platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}});
   if (written.ok()) return true;
   *error = written.message();
@@ -52,14 +83,19 @@ bool WriteOutputFile(const std::string& path, const void* data, size_t size, std
 }
 
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error) {
-  auto reader = std::make_unique<ranvik::RanvikReader>(platform::Utf16FromUtf8(path).c_str());
+  std::u16string file = platform::Utf16FromUtf8(path);
+  if (IsStandardStream(path) && !SpoolStandardInput(kMostInputBytes, &file, error)) return nullptr;
+  auto reader = std::make_unique<ranvik::RanvikReader>(file.c_str());
+  if (IsStandardStream(path)) ReleaseSpool(file);
   if (!reader->IsValid()) {
-    *error = path + ": no valid Ranvik database (missing, unreadable, or failing the format's validity rules)";
+    const bool missing = !IsStandardStream(path) && !platform::NameExists(file);
+    *error = InputName(path) + (missing ? ": no such file"
+                                        : ": no valid Ranvik database (unreadable, or failing the format's validity rules)");
     return nullptr;
   }
   const ranvik::Status whole = reader->CheckIndexInFile();
   if (whole.ok()) return reader;
-  *error = whole.Within(path + ": a damaged Ranvik database").message();
+  *error = whole.Within(InputName(path) + ": a damaged Ranvik database").message();
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,17 @@ constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 constexpr size_t kAnyCount = static_cast<size_t>(-1);
 
+struct Command;
+
 struct Arguments {
+  const Command* command = nullptr;
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;  // "--date" -> "2026-12-20"
+  std::set<std::string> flags;                 // "--force", also when given as "-f"
 
   // The value of an option, or `fallback` when it was not given.
   std::string Option(const std::string& name, const std::string& fallback) const;
+  bool Flag(const std::string& name) const { return flags.count(name) != 0; }
 };
 
 struct Command {
@@ -33,31 +39,52 @@ struct Command {
   const char* summary;      // one line for the list of subcommands
   const char* description;  // the rest of its --help
   std::vector<std::string> valueOptions;
+  std::vector<std::string> flagOptions;  // long names; see options.h for the short ones
   size_t minArguments;
   size_t maxArguments;  // kAnyCount for no limit
+  size_t fileInputs;    // how many leading arguments name files to read; at most one may be "-"
   int (*run)(const Arguments&);
 };
 
-// Prints "ranvik: message" to standard error; returns kFailure.
+// "usage: ranvik NAME USAGE\n".
+std::string CommandUsage(const Command& command);
+
+// Prints "ranvik: message" to standard error, on one line (see OneLine);
+// returns kFailure.
 int ReportFailure(const std::string& message);
 
+// Prints "ranvik NAME: message" and the usage to standard error; returns
+// kUsageError.
+int ReportUsageError(const Command& command, const std::string& message);
+
+// The summary line of a subcommand that writes `outPath`: on standard output,
+// or on standard error when standard output carries the file itself; nothing
+// with --quiet. False (reported) when it cannot be written.
+bool ReportSummary(const Arguments& arguments, const std::string& outPath, const std::string& text);
+
+// False, with "PATH: reason", when `path` names something that exists and
+// --force was not given: an output file replaces nothing by mistake.
+bool MayWriteOutput(const Arguments& arguments, const std::string& path, std::string* error);
+
 // Writes to standard output; false (with the reason reported) when it fails.
-bool WriteStandardOutput(const std::string& text);
+// Without `flush` the text may wait in the buffer, for output line by line.
+bool WriteStandardOutput(const std::string& text, bool flush = true);
 
 // Whole-file input of a plain file under 4 GiB, as every file of the formats
-// that the tool reads is; false with "PATH: reason".
+// that the tool reads is, "-" for standard input; false with "PATH: reason".
 bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error);
 
-// The first `count` bytes of a plain file and its size, for a look at its
-// header before it is read whole; false with "PATH: reason".
+// The first `count` bytes of a plain file (not "-") and its size, for a look
+// at its header before it is read whole; false with "PATH: reason".
 bool ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size, std::string* error);
 
 // Writes the output file whole or not at all: on failure no part of it is
-// left and an earlier file of that name stays as it was.
+// left and an earlier file of that name stays as it was. "-" writes to
+// standard output.
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error);
 
-// A reader on a valid database whose index lies inside the file, or null with
-// "PATH: reason".
+// A reader on a valid database whose index lies inside the file, "-" for one
+// on standard input, or null with "PATH: reason".
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error);
 
 }  // namespace ranvik_cli

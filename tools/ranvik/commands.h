@@ -12,12 +12,17 @@ extern const Command kInfoCommand;  // database_commands.cc
 extern const Command kLookupCommand;
 extern const Command kDumpCommand;
 
+extern const Command kDiffCommand;  // diff_command.cc
+
 extern const Command kPatchInfoCommand;  // patch_commands.cc
 extern const Command kPatchDumpCommand;
 extern const Command kPatchPayloadCommand;
 
 extern const Command kPatchApplyCommand;  // patch_apply_commands.cc
 extern const Command kPatchVerifyCommand;
+
+extern const Command kUpdateCommand;  // update_command.cc
+extern const Command kWebCheckCommand;  // web_commands.cc
 
 }  // namespace ranvik_cli
 

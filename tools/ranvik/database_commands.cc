@@ -1,74 +1,162 @@
 // ranvik info, lookup and dump: what a database holds.
 #include <string>
 
-#include "platform/charset.h"
-#include "platform/utf.h"
+#include "database/parse_ipv4.h"
+#include "platform/status.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/ipv4_text.h"
+#include "tools/ranvik/json.h"
+#include "tools/ranvik/record_forms.h"
 #include "tools/ranvik/release_csv.h"
+#include "tools/ranvik/standard_streams.h"
 #include "tools/ranvik/version_record.h"
 
 namespace ranvik_cli {
 namespace {
 
-// "start-end  country  area" of one record, texts in the terminal's set.
-ranvik::Status RecordLine(const ranvik::LocateResult& record, std::string* line) {
-  std::string country;
-  std::string area;
-  RANVIK_RETURN_IF_ERROR(platform::TerminalTextFromGbk(record.country, &country));
-  RANVIK_RETURN_IF_ERROR(platform::TerminalTextFromGbk(record.area, &area));
-  *line = DottedIPv4(record.startIP) + "-" + DottedIPv4(record.endIP) + "\t" + country + "\t" + area;
-  return ranvik::Status::OK();
-}
+using ranvik::Status;
 
 int RunInfo(const Arguments& arguments) {
   const std::string& path = arguments.positional[0];
-  ranvik::RanvikReader reader(platform::Utf16FromUtf8(path).c_str());
-  if (!reader.IsValid()) {
-    WriteStandardOutput("valid:          no\n");
-    return kFailure;
+  std::string error;
+  const auto reader = OpenDatabase(path, &error);
+  if (reader == nullptr) return ReportFailure(error);
+  const ranvik::DatabaseInfo& info = reader->GetInfo();
+  const ranvik::LocateResult last = *reader->GetRecord(info.recordCount);
+  const char* form = DateFormName(last.area, info.version);
+  if (!arguments.Flag("--json")) {
+    return WriteStandardOutput(
+               "valid:          yes\n"
+               "records:        " +
+               std::to_string(info.recordCount) +
+               " (the version record included)\n"
+               "version:        " +
+               std::to_string(info.version) + "\ndate:           " + VersionDateText(info.version) + " (" + form +
+               " form)\nversion record: " + RecordLine(last) + "\n")
+               ? 0
+               : kFailure;
   }
-  // The rules pass it, but the programs refuse its records.
-  const ranvik::Status whole = reader.CheckIndexInFile();
-  if (!whole.ok()) {
-    WriteStandardOutput("valid:          no (damaged: " + whole.message() + ")\n");
-    return kFailure;
+  JsonWriter json;
+  json.BeginObject()
+      .Key("records")
+      .Number(info.recordCount)
+      .Key("version")
+      .Number(info.version)
+      .Key("date")
+      .String(VersionDateText(info.version))
+      .Key("date_form")
+      .String(form)
+      .Key("version_record");
+  const Status record = AppendRecordJson(last, &json);
+  if (!record.ok()) return ReportFailure(record.Within(InputName(path)).message());
+  json.EndObject();
+  return WriteStandardOutput(json.text() + "\n") ? 0 : kFailure;
+}
+
+// Where an address lies against the range of the record that the format
+// returns for it. The format gives the first record for an address below
+// every range, and for one in a gap the record before the gap.
+enum Placement { kInside, kBelowFirstRange, kInGap, kAboveLastRange };
+
+struct PlacementNames {
+  const char* text;  // the note of a lookup line
+  const char* json;  // the value of "outside"
+};
+const PlacementNames kPlacementNames[] = {
+    {"", ""},
+    {"outside the range: below the first range", "below_first_range"},
+    {"outside the range: in a gap after it", "in_gap"},
+    {"outside the range: above the last range", "above_last_range"},
+};
+
+Placement PlacementOf(uint32_t address, const ranvik::LocateResult& record, uint32_t lastStart) {
+  if (address < record.startIP) return kBelowFirstRange;
+  if (address <= record.endIP) return kInside;
+  return record.startIP == lastStart ? kAboveLastRange : kInGap;
+}
+
+// Looks addresses up in one database, each into one line of output: text,
+// or one JSON object a line.
+class AddressLookup {
+ public:
+  AddressLookup(ranvik::RanvikReader& reader, bool json)
+      : reader_(reader), json_(json), lastStart_(reader.GetRecord(reader.GetInfo().recordCount)->startIP) {}
+
+  // A failure for a text that is no address, or one that JSON cannot carry.
+  Status Line(const std::string& address, std::string* line) {
+    if (!ranvik::IsDottedIPv4(address)) return Status::InvalidArgument("", "\"" + address + "\" is no IPv4 address");
+    const ranvik::LocateResult record = *reader_.Locate(address.c_str());
+    const Placement placement = PlacementOf(ranvik::ParseIPv4(address.c_str()), record, lastStart_);
+    if (!json_) {
+      *line = address + "\t" + RecordLine(record);
+      if (placement != kInside) *line += std::string("\t") + kPlacementNames[placement].text;
+      *line += "\n";
+      return Status::OK();
+    }
+    JsonWriter json;
+    json.BeginObject().Key("address").String(address).Key("record");
+    RANVIK_RETURN_IF_ERROR(AppendRecordJson(record, &json));
+    json.Key("outside");
+    if (placement == kInside) {
+      json.Null();
+    } else {
+      json.String(kPlacementNames[placement].json);
+    }
+    *line = json.EndObject().text() + "\n";
+    return Status::OK();
   }
-  const ranvik::DatabaseInfo& info = reader.GetInfo();
-  const ranvik::LocateResult* last = reader.GetRecord(info.recordCount);
-  std::string lastLine;
-  const ranvik::Status shown = RecordLine(*last, &lastLine);
-  if (!shown.ok()) return ReportFailure(shown.message());
-  const std::string text =
-      "valid:          yes\n"
-      "records:        " +
-      std::to_string(info.recordCount) +
-      " (the version record included)\n"
-      "version:        " +
-      std::to_string(info.version) +
-      "\n"
-      "date:           " +
-      VersionDateText(info.version) + " (" + DateFormName(last->area, info.version) +
-      " form)\n"
-      "version record: " +
-      lastLine + "\n";
-  return WriteStandardOutput(text) ? 0 : kFailure;
+
+ private:
+  ranvik::RanvikReader& reader_;
+  const bool json_;
+  const uint32_t lastStart_;
+};
+
+std::string Trimmed(const std::string& text) {
+  const char* const kBlanks = " \t\r";
+  const size_t first = text.find_first_not_of(kBlanks);
+  return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(kBlanks) + 1 - first);
 }
 
 int RunLookup(const Arguments& arguments) {
-  std::string error;
-  const auto reader = OpenDatabase(arguments.positional[0], &error);
-  if (reader == nullptr) return ReportFailure(error);
-  std::string text;
-  for (size_t i = 1; i < arguments.positional.size(); ++i) {
-    const std::string& address = arguments.positional[i];
-    if (!IsDottedIPv4(address)) return ReportFailure("\"" + address + "\" is no IPv4 address");
-    std::string line;
-    const ranvik::Status shown = RecordLine(*reader->Locate(address.c_str()), &line);
-    if (!shown.ok()) return ReportFailure(shown.message());
-    text += address + "\t" + line + "\n";
+  const std::string& path = arguments.positional[0];
+  const bool fromInput = arguments.positional.size() == 1;
+  if (fromInput && IsStandardStream(path)) {
+    return ReportUsageError(*arguments.command,
+                            "the addresses come from standard input when none are given, so the database cannot");
   }
-  return WriteStandardOutput(text) ? 0 : kFailure;
+  std::string error;
+  const auto reader = OpenDatabase(path, &error);
+  if (reader == nullptr) return ReportFailure(error);
+  AddressLookup lookup(*reader, arguments.Flag("--json"));
+  bool allFound = true;
+  // Shows one address; false when the output fails, which ends the run.
+  const auto show = [&](const std::string& address, const std::string& where) {
+    std::string line;
+    const Status found = lookup.Line(address, &line);
+    if (found.ok()) return WriteStandardOutput(line, false);
+    ReportFailure(where + found.message());
+    allFound = false;
+    return true;
+  };
+  if (!fromInput) {
+    for (size_t i = 1; i < arguments.positional.size(); ++i) {
+      if (!show(arguments.positional[i], "")) return kFailure;
+    }
+  } else {
+    std::string line;
+    for (size_t number = 1; ReadStandardInputLine(&line, &error); ++number) {
+      const std::string address = Trimmed(line);
+      if (!address.empty() && !show(address, "standard input: line " + std::to_string(number) + ": ")) {
+        return kFailure;
+      }
+    }
+    if (!error.empty()) {
+      ReportFailure(error);
+      allFound = false;
+    }
+  }
+  return WriteStandardOutput("") && allFound ? 0 : kFailure;
 }
 
 int RunDump(const Arguments& arguments) {
@@ -78,7 +166,7 @@ int RunDump(const Arguments& arguments) {
   std::string csv;
   const uint32_t count = reader->GetInfo().recordCount;
   for (uint32_t k = 1; k < count; ++k) {
-    const ranvik::Status row = AppendRecordRow(*reader->GetRecord(k), &csv);
+    const Status row = AppendRecordRow(*reader->GetRecord(k), &csv);
     if (!row.ok()) return ReportFailure(row.Within("record " + std::to_string(k)).message());
   }
   return WriteStandardOutput(csv) ? 0 : kFailure;
@@ -88,11 +176,14 @@ int RunDump(const Arguments& arguments) {
 
 const Command kInfoCommand = {
     "info",
-    "DB",
+    "DB [--json]",
     "validity, record count, version number and date of a database",
-    "Exit status 1 when the file is no valid database, or one so damaged that\n"
-    "its index does not lie inside the file.\n",
+    "Exit status 1, with the reason on standard error, when the file is no valid\n"
+    "database or one so damaged that its index does not lie inside the file.\n"
+    "--json prints one JSON object, texts in UTF-8.\n",
     {},
+    {"--json"},
+    1,
     1,
     1,
     RunInfo,
@@ -100,13 +191,21 @@ const Command kInfoCommand = {
 
 const Command kLookupCommand = {
     "lookup",
-    "DB IP...",
+    "DB [IP...] [--json]",
     "the record that the database gives for each address",
     "Prints, for each dotted address, the range and the country and area texts\n"
-    "of the record that the reader's address lookup gives.\n",
+    "of the record that the reader's address lookup gives, and a note when the\n"
+    "address lies outside that range: below the first range, in a gap after it,\n"
+    "or above the last range. Without addresses on the command line they are read\n"
+    "from standard input, one a line. --json prints one JSON object a line, texts\n"
+    "in UTF-8, with \"outside\" null or below_first_range, in_gap, above_last_range.\n"
+    "A text that is no address is reported and the others are still looked up;\n"
+    "the exit status is then 1.\n",
     {},
-    2,
+    {"--json"},
+    1,
     kAnyCount,
+    1,
     RunLookup,
 };
 
@@ -118,6 +217,8 @@ const Command kDumpCommand = {
     "country and area, texts in UTF-8: `ranvik build` of the output, with the date\n"
     "and date form that `ranvik info` shows, gives back a database that build made.\n",
     {},
+    {},
+    1,
     1,
     1,
     RunDump,

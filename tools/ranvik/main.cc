@@ -1,5 +1,6 @@
 // ranvik: the operator's tool over databases and patches. Finds the
 // subcommand, parses its arguments and runs it.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -7,22 +8,24 @@
 
 #include "platform/platform.h"
 #include "platform/standard_streams.h"
+#include "platform/program_version.h"
 #include "platform/utf.h"
 #include "tools/ranvik/commands.h"
+#include "tools/ranvik/nearest_name.h"
+#include "tools/ranvik/options.h"
+#include "tools/ranvik/terminal_text.h"
 
 namespace ranvik_cli {
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand,     &kInfoCommand,        &kLookupCommand,     &kDumpCommand,         &kPatchInfoCommand,
-    &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
+    &kBuildCommand,     &kInfoCommand,      &kLookupCommand,      &kDumpCommand,       &kDiffCommand,
+    &kPatchInfoCommand, &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
+    &kUpdateCommand,
+    &kWebCheckCommand,
 };
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }
-
-std::string CommandUsage(const Command& command) {
-  return std::string("usage: ranvik ") + command.name + " " + command.usage + "\n";
-}
 
 // The subcommands whose names begin with `prefix` ("" for all, "patch " for the patch group).
 std::string CommandList(const std::string& prefix) {
@@ -35,66 +38,55 @@ std::string CommandList(const std::string& prefix) {
   return text;
 }
 
+// The words that may follow `prefix`: "build", "patch"... for "", "apply"... for "patch ".
+std::vector<std::string> NextWords(const std::string& prefix) {
+  std::vector<std::string> words;
+  for (const Command* command : kCommands) {
+    const std::string name = command->name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string word = name.substr(prefix.size(), name.find(' ', prefix.size()) - prefix.size());
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return words;
+}
+
 int ShowText(const std::string& text, FILE* stream, int status) {
   std::fputs(text.c_str(), stream);
   return status;
 }
 
-// Splits the subcommand's words into positional arguments and options.
-bool ParseArguments(const Command& command, const std::vector<std::string>& words, Arguments* arguments,
-                    std::string* error) {
-  for (size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    if (word.compare(0, 2, "--") != 0 || word.size() == 2) {
-      arguments->positional.push_back(word);
-      continue;
-    }
-    const size_t equals = word.find('=');
-    const std::string name = word.substr(0, equals);
-    bool known = false;
-    for (const std::string& option : command.valueOptions) known = known || option == name;
-    if (!known) {
-      *error = "unknown option " + name;
-      return false;
-    }
-    if (equals != std::string::npos) {
-      arguments->options[name] = word.substr(equals + 1);
-    } else if (i + 1 < words.size()) {
-      arguments->options[name] = words[++i];
-    } else {
-      *error = name + " needs a value";
-      return false;
-    }
-  }
-  const size_t count = arguments->positional.size();
-  if (count < command.minArguments || count > command.maxArguments) {
-    *error = "wrong number of arguments";
-    return false;
-  }
-  return true;
+// Names an unknown command or subcommand `called`, with the nearest known one.
+int UnknownCommand(const std::string& prefix, const std::string& called, const std::string& list) {
+  return ShowText("ranvik: unknown command \"" + OneLine(prefix + called) + "\"" +
+                      DidYouMean(called, NextWords(prefix), prefix) + "\n\n" + list,
+                  stderr, kUsageError);
 }
 
 int RunCommand(const Command& command, const std::vector<std::string>& words) {
-  for (const std::string& word : words) {
-    if (IsHelp(word))
-      return ShowText(CommandUsage(command) + command.summary + ".\n\n" + command.description, stdout, 0);
-  }
   Arguments arguments;
   std::string error;
-  if (!ParseArguments(command, words, &arguments, &error)) {
-    return ShowText("ranvik " + std::string(command.name) + ": " + error + "\n" + CommandUsage(command), stderr,
-                    kUsageError);
+  switch (ParseArguments(command, words, &arguments, &error)) {
+    case Parsed::kHelp:
+      return ShowText(CommandUsage(command) + command.summary + ".\n\n" + command.description, stdout, 0);
+    case Parsed::kWrong:
+      return ReportUsageError(command, error);
+    case Parsed::kRun:
+      break;
   }
   return command.run(arguments);
 }
 
 int Main(const std::vector<std::string>& words) {
-  const std::string overview = "usage: ranvik COMMAND ARGUMENTS...   (ranvik COMMAND --help for more)\n\n" +
+  const std::string overview = "usage: ranvik COMMAND ARGUMENTS...   (ranvik COMMAND --help for more)\n"
+                               "       ranvik --version\n\n" +
                                CommandList("") +
-                               "\nTexts are shown in the terminal's character set; errors go to standard\n"
-                               "error, with exit status 1 (2 for a wrong call).\n";
+                               "\nA file argument - is standard input or output. An existing output file is\n"
+                               "replaced only with -f (--force); -- ends the options. Texts are shown in the\n"
+                               "terminal's character set (UTF-8 where the locale names none); errors go to\n"
+                               "standard error, with exit status 1 (2 for a wrong call).\n";
   if (words.empty()) return ShowText(overview, stderr, kUsageError);
   if (IsHelp(words[0])) return ShowText(overview, stdout, 0);
+  if (words[0] == "--version") return platform::PrintVersion("ranvik");
   for (const Command* command : kCommands) {
     // A name of two words ("patch apply") takes two words of the call.
     const std::string name = command->name;
@@ -103,12 +95,16 @@ int Main(const std::vector<std::string>& words) {
     const std::string called = taken == 1 ? words[0] : words[0] + " " + words[1];
     if (called == name) return RunCommand(*command, std::vector<std::string>(words.begin() + taken, words.end()));
   }
-  if (words[0] == "patch") {
-    const std::string patchList = "usage: ranvik patch COMMAND ARGUMENTS...\n\n" + CommandList("patch ");
-    const bool help = words.size() > 1 && IsHelp(words[1]);
-    return ShowText(patchList, help ? stdout : stderr, help ? 0 : kUsageError);
+  // The first word of a group ("patch", "web") alone lists the group's commands.
+  const std::string group = words[0] + " ";
+  for (const Command* command : kCommands) {
+    if (std::string(command->name).compare(0, group.size(), group) != 0) continue;
+    const std::string groupList = "usage: ranvik " + group + "COMMAND ARGUMENTS...\n\n" + CommandList(group);
+    if (words.size() == 1) return ShowText(groupList, stderr, kUsageError);
+    if (IsHelp(words[1])) return ShowText(groupList, stdout, 0);
+    return UnknownCommand(group, words[1], groupList);
   }
-  return ShowText("ranvik: unknown command \"" + words[0] + "\"\n\n" + overview, stderr, kUsageError);
+  return UnknownCommand("", words[0], "usage: ranvik COMMAND ARGUMENTS...   (ranvik --help lists the commands)\n");
 }
 
 }  // namespace
@@ -116,6 +112,7 @@ int Main(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   platform::UseBinaryStandardStreams();  // lines end in '\n' on every platform
+  ranvik_cli::TakeTheEnvironmentsLocale();
   // Memory that runs out is a failure like any other: the output file of a
   // write under way has removed itself on the way here.
   try {

@@ -10,6 +10,7 @@
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/patch_file.h"
+#include "tools/ranvik/standard_streams.h"
 
 namespace ranvik_cli {
 namespace {
@@ -20,7 +21,8 @@ bool IsRelease(const ranvik::DatabaseInfo& info, uint32_t version, uint32_t reco
                const std::string& path, std::string* error) {
   if (info.version == version && info.recordCount == recordCount) return true;
   *error = patchLeads + " version " + std::to_string(version) + " (" + std::to_string(recordCount) + " records), but " +
-           path + " is version " + std::to_string(info.version) + " (" + std::to_string(info.recordCount) + " records)";
+           InputName(path) + " is version " + std::to_string(info.version) + " (" + std::to_string(info.recordCount) +
+           " records)";
   return false;
 }
 
@@ -38,15 +40,15 @@ bool PatchOld(const std::string& oldPath, const std::string& patchPath, PatchedL
   std::string patchBytes;
   if (patched->older == nullptr || !LoadPatch(patchPath, &patched->patch, &patchBytes, error)) return false;
   const ranvik::PatchHeader& header = patched->patch.header;
-  if (!IsRelease(patched->older->GetInfo(), header.olderVersion, header.olderRecordCount, patchPath + " leads from",
-                 oldPath, error)) {
+  if (!IsRelease(patched->older->GetInfo(), header.olderVersion, header.olderRecordCount,
+                 InputName(patchPath) + " leads from", oldPath, error)) {
     return false;
   }
   std::vector<ranvik::LocateResult> older;
   ranvik::Status applied = ranvik::RecordList(*patched->older, &older);
   if (applied.ok()) applied = ranvik::ApplyPatch(patched->patch, older, &patched->records);
   if (applied.ok()) return true;
-  *error = applied.Within(patchPath).message();
+  *error = applied.Within(InputName(patchPath)).message();
   return false;
 }
 
@@ -87,13 +89,18 @@ int RunPatchApply(const Arguments& arguments) {
   const std::string& outPath = arguments.positional[2];
   PatchedList patched;
   std::string error;
-  if (!PatchOld(arguments.positional[0], patchPath, &patched, &error)) return ReportFailure(error);
+  if (!MayWriteOutput(arguments, outPath, &error) || !PatchOld(arguments.positional[0], patchPath, &patched, &error)) {
+    return ReportFailure(error);
+  }
   std::string file;
   const ranvik::Status built = ranvik::BuildDatabase(patched.records, &file);
-  if (!built.ok()) return ReportFailure(built.Within(outPath).message());
-  if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(outPath + ": " + error);
-  return WriteStandardOutput(outPath + ": version " + std::to_string(patched.patch.header.newerVersion) + ", " +
-                             std::to_string(patched.records.size()) + " records\n")
+  if (!built.ok()) {
+    return ReportFailure(built.Within(InputName(patchPath) + ": the patched records make no database").message());
+  }
+  if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(error);
+  return ReportSummary(arguments, outPath,
+                       OutputName(outPath) + ": version " + std::to_string(patched.patch.header.newerVersion) + ", " +
+                           std::to_string(patched.records.size()) + " records")
              ? 0
              : kFailure;
 }
@@ -109,7 +116,8 @@ int RunPatchVerify(const Arguments& arguments) {
   }
   const ranvik::PatchHeader& header = patched.patch.header;
   const ranvik::DatabaseInfo& info = newer->GetInfo();
-  if (!IsRelease(info, header.newerVersion, header.newerRecordCount, patchPath + " leads to", newPath, &error)) {
+  if (!IsRelease(info, header.newerVersion, header.newerRecordCount, InputName(patchPath) + " leads to", newPath,
+                 &error)) {
     return ReportFailure(error);
   }
   for (uint32_t k = 1; k <= patched.records.size(); ++k) {
@@ -128,7 +136,7 @@ int RunPatchVerify(const Arguments& arguments) {
 
 const Command kPatchApplyCommand = {
     "patch apply",
-    "OLD PATCH OUT.dat",
+    "OLD PATCH OUT.dat [-f] [-q]",
     "rebuild the newer database from the older one and the patch",
     "Keeps every record of OLD that no delete names, gives each modified record\n"
     "its new texts and puts the inserted records after the record they name. An\n"
@@ -136,10 +144,13 @@ const Command kPatchApplyCommand = {
     "releases whose ranges leave no gaps the result holds the newer records.\n"
     "A patch whose result is not the newer release that it names (its record\n"
     "count and version) writes nothing. The output file appears whole or not at\n"
-    "all.\n",
+    "all, and replaces an existing one only with -f (--force). -q (--quiet)\n"
+    "leaves out the summary line.\n",
     {},
+    {"--force", "--quiet"},
     3,
     3,
+    2,
     RunPatchApply,
 };
 
@@ -151,6 +162,8 @@ const Command kPatchVerifyCommand = {
     "equals NEW's record of the same number; 1, with the first difference, when\n"
     "not.\n",
     {},
+    {},
+    3,
     3,
     3,
     RunPatchVerify,

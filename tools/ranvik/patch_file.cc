@@ -1,6 +1,7 @@
 #include "tools/ranvik/patch_file.h"
 
 #include "tools/ranvik/cli.h"
+#include "tools/ranvik/standard_streams.h"
 
 namespace ranvik_cli {
 
@@ -8,13 +9,18 @@ namespace {
 
 bool Refused(const std::string& path, const ranvik::Status& read, std::string* error) {
   if (read.ok()) return false;
-  *error = read.Within(path + ": no valid patch").message();
+  *error = read.Within(InputName(path) + ": no valid patch").message();
   return true;
 }
 
 }  // namespace
 
 bool LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileBytes, std::string* error) {
+  // Standard input cannot be looked at twice: it is read whole, within the
+  // bound of every input.
+  if (IsStandardStream(path)) {
+    return ReadInputFile(path, fileBytes, error) && !Refused(path, ranvik::ReadPatch(*fileBytes, patch), error);
+  }
   // The header says how long the file can be, so a file that is no patch is
   // refused before it is read whole.
   std::string start;

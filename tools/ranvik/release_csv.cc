@@ -4,6 +4,7 @@
 #include "platform/charset.h"
 #include "tools/ranvik/csv.h"
 #include "tools/ranvik/ipv4_text.h"
+#include "tools/ranvik/record_forms.h"
 #include "tools/ranvik/version_record.h"
 
 namespace ranvik_cli {
@@ -12,7 +13,7 @@ namespace {
 using ranvik::Status;
 
 Status ReadAddress(const std::string& field, const char* name, uint32_t* address) {
-  if (!IsDottedIPv4(field)) {
+  if (!ranvik::IsDottedIPv4(field)) {
     return Status::InvalidArgument("", "the " + std::string(name) + " \"" + field + "\" is no IPv4 address");
   }
   *address = ranvik::ParseIPv4(field.c_str());
@@ -137,10 +138,7 @@ Status RecordsFromCsv(const std::string& csv, const GapFill* fill, std::vector<r
 Status AppendRecordRow(const ranvik::LocateResult& record, std::string* csv) {
   std::string country;
   std::string area;
-  if (!platform::Utf8FromGbk(record.country, &country).ok() || !platform::Utf8FromGbk(record.area, &area).ok()) {
-    return Status::Corruption(
-        "", "a text of the range " + DottedIPv4(record.startIP) + "-" + DottedIPv4(record.endIP) + " is no GBK");
-  }
+  RANVIK_RETURN_IF_ERROR(Utf8Location(record, &country, &area));
   AppendCsvRow({DottedIPv4(record.startIP), DottedIPv4(record.endIP), country, area}, csv);
   return Status::OK();
 }

@@ -127,9 +127,23 @@ int WaitClosingMessageBoxes(const PROCESS_INFORMATION& started, std::string* sho
   return status;
 }
 
-// Runs the program as RunProgram does, with the given process creation flags.
+// A capture file that holds `text`, read from its start.
+HANDLE CreateInputFile(const std::string& text) {
+  const HANDLE file = CreateCaptureFile();
+  DWORD written = 0;
+  if (!text.empty() &&
+      (!::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) || written != text.size())) {
+    throw std::runtime_error("cannot write the standard input");
+  }
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  return file;
+}
+
+// Runs the program as RunProgram does, with the given standard input and
+// process creation flags.
 ProgramOutcome Run(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& workingFolder, const std::vector<std::string>& environment, DWORD flags) {
+                   const std::string& standardInput, const std::string& workingFolder,
+                   const std::vector<std::string>& environment, DWORD flags) {
   std::vector<std::u16string> wideArguments;
   for (const std::string& argument : arguments) wideArguments.push_back(Wide(argument));
   const std::u16string wideProgram = Wide(program);
@@ -140,6 +154,7 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = CreateInputFile(standardInput);
   startup.hStdOutput = CreateCaptureFile();
   startup.hStdError = CreateCaptureFile();
   PROCESS_INFORMATION started = {};
@@ -152,6 +167,7 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
   }
+  CloseHandle(startup.hStdInput);
   outcome.standardOutput = ReadCaptured(startup.hStdOutput) + shown;
   outcome.standardError = ReadCaptured(startup.hStdError);
   return outcome;
@@ -161,15 +177,17 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
 
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& workingFolder, const std::vector<std::string>& environment) {
-  return Run(program, arguments, workingFolder, environment, 0);
+  return Run(program, arguments, "", workingFolder, environment, 0);
 }
 
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,
-                                    const std::string& workingFolder, TerminalCharset charset) {
-  // The launcher gets a console of its own, without a window, that the program shares.
+                                    const std::string& workingFolder, TerminalCharset charset,
+                                    const std::string& standardInput, const std::vector<std::string>& environment) {
+  // The launcher gets a console of its own, without a window, that the
+  // program shares with the launcher's standard handles and environment.
   std::vector<std::string> launch = {charset == TerminalCharset::kUtf8 ? "65001" : "20127", program};
   launch.insert(launch.end(), arguments.begin(), arguments.end());
-  return Run(IN_CONSOLE_CODE_PAGE_PATH, launch, workingFolder, {}, CREATE_NO_WINDOW);
+  return Run(IN_CONSOLE_CODE_PAGE_PATH, launch, standardInput, workingFolder, environment, CREATE_NO_WINDOW);
 }
 
 std::vector<std::string> MessagesOnOutput() { return {}; }

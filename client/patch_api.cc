@@ -1,0 +1,74 @@
+// ranvik_apply_patch: one patch file applied to one database file, the
+// result written whole or not at all.
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "client/c_interface.h"
+#include "client/local_database.h"
+#include "client/patch_step.h"
+#include "client/updater.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+
+namespace ranvik {
+namespace {
+
+ClientError InvalidArgument(const std::string& reason) {
+  return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
+}
+
+// The SHA-256 text in the lowercase form that digests are compared in.
+ClientError ReadSha256Argument(const char* text, std::string* sha256) {
+  sha256->clear();
+  if (text == nullptr) return ClientError::Ok();
+  const std::string given(text);
+  if (given.size() != 64 || given.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    return InvalidArgument("a SHA-256 is 64 hexadecimal digits, not \"" + given + "\"");
+  }
+  for (char c : given) sha256->push_back(static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c));
+  return ClientError::Ok();
+}
+
+// The error value of a failed file operation.
+ClientError FileFailure(const Status& status) {
+  return Fail(status.IsNotFound() ? RANVIK_ERROR_NOT_FOUND : RANVIK_ERROR_IO, status);
+}
+
+ClientError ReadPatchFile(const std::string& path, std::string* bytes) {
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+  if (!error && size > kLargestDownload) {
+    return Fail(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "larger than any patch a client takes"));
+  }
+  const Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), kLargestDownload, bytes);
+  return read.ok() ? ClientError::Ok() : FileFailure(read);
+}
+
+ClientError ApplyPatchFile(const char* dbPath, const char* patchPath, const char* outPath, const char* sha256Hex) {
+  for (const char* path : {dbPath, patchPath, outPath}) {
+    if (path == nullptr || *path == '\0') return InvalidArgument("a path is missing");
+  }
+  ReleaseCheck release;
+  ClientError outcome = ReadSha256Argument(sha256Hex, &release.sha256);
+  DatabaseRecords older;
+  if (outcome.ok()) outcome = ReadDatabaseRecords(dbPath, &older);
+  std::string patchBytes;
+  if (outcome.ok()) outcome = ReadPatchFile(patchPath, &patchBytes);
+  DatabaseRecords newer;
+  std::string file;
+  if (outcome.ok()) outcome = ApplyPatchBytes(older, patchBytes, patchPath, release, &newer, &file);
+  if (!outcome.ok()) return outcome;
+  const Status written = platform::WriteFileAtomically(platform::Utf16FromUtf8(outPath), {{file.data(), file.size()}});
+  return written.ok() ? ClientError::Ok() : FileFailure(written);
+}
+
+}  // namespace
+}  // namespace ranvik
+
+extern "C" int32_t ranvik_apply_patch(ranvik_updater* updater, const char* db_path, const char* patch_path,
+                                      const char* out_path, const char* sha256_hex) {
+  if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
+  return ranvik::RunGuarded(&updater->message,
+                            [&] { return ranvik::ApplyPatchFile(db_path, patch_path, out_path, sha256_hex); });
+}

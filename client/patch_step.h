@@ -1,0 +1,49 @@
+// One patch as a client applies it: every check between the patch file's
+// bytes and the database they make, so that a damaged patch, a patch from
+// another release or a result that is not the release it should be never
+// reaches the caller's file.
+//
+// Plain functions over values; safe from any thread.
+#ifndef RANVIK_CLIENT_PATCH_STEP_H_
+#define RANVIK_CLIENT_PATCH_STEP_H_
+
+#include <cstdint>
+#include <string>
+
+#include "client/client_error.h"
+#include "client/local_database.h"
+
+namespace ranvik {
+
+// No file that a client fetches or applies is larger: a database holds at
+// most kMaxDatabaseSize bytes, and neither its full copy nor a patch that is
+// worth taking instead of the full copy comes near twice that.
+constexpr uint64_t kLargestDownload = uint64_t{2} * (uint64_t{8} << 24);
+
+// What a result must be beyond what the patch header names, as the manifest
+// gives it for the newer release. A zero or empty field is not checked.
+struct ReleaseCheck {
+  uint32_t version = 0;
+  uint32_t recordCount = 0;
+  uint64_t size = 0;
+  std::string sha256;  // 64 lowercase hexadecimal digits
+};
+
+// Applies the patch file's bytes (named `patchName` in messages) to `older`.
+// Checks the magic and the header CRC (BAD_PATCH); that the older version
+// and record count are older's (PATCH_MISMATCH); that the newer record count
+// is not 0 and the payload size is one that a patch to it can have (BAD_PATCH,
+// TOO_LARGE); the stream and the change records (BAD_PATCH); that the result
+// has the header's newer record count and version and meets `release`
+// (RESULT_MISMATCH). On success *newer holds the result and *file its bytes,
+// laid out as the publisher lays a release out.
+ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,
+                            const ReleaseCheck& release, DatabaseRecords* newer, std::string* file);
+
+// Checks a database file made for `release`: its size and SHA-256
+// (RESULT_MISMATCH, naming `what`).
+ClientError CheckReleaseFile(const std::string& file, const std::string& what, const ReleaseCheck& release);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_CLIENT_PATCH_STEP_H_

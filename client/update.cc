@@ -1,0 +1,221 @@
+#include "client/update.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "client/local_database.h"
+#include "client/patch_step.h"
+#include "client/published_names.h"
+#include "client/route_probe.h"
+#include "client/target_version.h"
+#include "client/update_routes.h"
+#include "generator/full_copy.h"
+#include "platform/digest.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "publisher/release_manifest.h"
+
+namespace ranvik {
+namespace {
+
+// The two lists are short texts; these bounds are far above any real one
+// (a manifest line per release is about 120 bytes).
+constexpr uint64_t kLargestVersionList = uint64_t{64} << 10;
+constexpr uint64_t kLargestManifest = uint64_t{4} << 20;
+
+// The error value of a failed request.
+ClientError RequestFailure(const Status& status) {
+  if (status.IsTooLarge()) return Fail(RANVIK_ERROR_TOO_LARGE, status);
+  if (status.IsInvalidArgument()) return Fail(RANVIK_ERROR_INVALID_ARGUMENT, status);
+  return Fail(RANVIK_ERROR_NETWORK, status);
+}
+
+ClientError LocalFailure(const Status& status) { return Fail(RANVIK_ERROR_IO, status); }
+
+bool IsHttpUrl(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+Release ReleaseOf(const ManifestEntry& entry) {
+  return Release{entry.version, entry.records, entry.size, entry.sha256, entry.fullPath, entry.fullSize};
+}
+
+ReleaseCheck CheckOf(const Release& release) {
+  return ReleaseCheck{release.version, release.recordCount, release.size, release.sha256};
+}
+
+class Update {
+ public:
+  Update(const UpdateRequest& request, ranvik_update_report* report)
+      : request_(request), dbPath_(platform::Utf16FromUtf8(request.dbPath)), client_(request.http), report_(report) {}
+
+  ClientError Run(std::string* notes) {
+    if (request_.dbPath.empty()) return Invalid("no database path");
+    if (!IsHttpUrl(request_.baseUrl)) {
+      return Invalid("the base URL \"" + request_.baseUrl + "\" is not an http:// or https:// address");
+    }
+    ClientError outcome = LearnReleases();
+    if (outcome.ok()) outcome = ReadLocal();
+    if (!outcome.ok()) return outcome;
+    const Release& target = releases_[target_];
+    report_->new_version = target.version;
+    if (IsUpToDate(local_, target)) return ClientError::Ok();
+
+    std::vector<std::string> failures;
+    for (const Route& route : PlanRoutes(releases_, target_, local_, HeadProbe(&client_, request_.baseUrl))) {
+      std::string file;
+      outcome = Take(route, &file);
+      if (outcome.ok()) return Replace(route, file, failures, notes);
+      failures.push_back(DescribeRoute(route) + ": " + outcome.status.message());
+      ++report_->failed_routes;
+    }
+    std::string all;
+    for (const std::string& failure : failures) all += (all.empty() ? "" : "; ") + failure;
+    return Fail(outcome.error, Status::IOError("", "update failed: " + all));
+  }
+
+ private:
+  static ClientError Invalid(const std::string& reason) {
+    return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
+  }
+
+  // GETs a list into memory.
+  ClientError Fetch(const std::string& path, uint64_t limit, std::string* bytes, std::string* url) {
+    *url = JoinUrl(request_.baseUrl, path);
+    platform::StringSink sink;
+    platform::HttpReply reply;
+    const Status got = client_.Get(*url, limit, &sink, &reply);
+    report_->bytes_downloaded += reply.allBodyBytes;
+    if (!got.ok()) return RequestFailure(got);
+    *bytes = sink.bytes();
+    return ClientError::Ok();
+  }
+
+  // The target version and the manifest's releases.
+  ClientError LearnReleases() {
+    std::string text, url;
+    ClientError outcome = Fetch(kVersionListName, kLargestVersionList, &text, &url);
+    if (!outcome.ok()) return outcome;
+    uint32_t version = 0;
+    Status status = ReadTargetVersion(text, url, &version);
+    if (!status.ok()) return Fail(RANVIK_ERROR_BAD_PUBLICATION, status);
+
+    outcome = Fetch(kManifestName, kLargestManifest, &text, &url);
+    if (!outcome.ok()) return outcome;
+    std::vector<ManifestEntry> entries;
+    status = DecodeManifest(text, &entries);
+    if (!status.ok()) return Fail(RANVIK_ERROR_BAD_PUBLICATION, status.Within(url));
+    for (const ManifestEntry& entry : entries) releases_.push_back(ReleaseOf(entry));
+    const auto found = std::find_if(releases_.begin(), releases_.end(),
+                                    [version](const Release& release) { return release.version == version; });
+    if (found == releases_.end()) {
+      return Fail(RANVIK_ERROR_TRY_LATER,
+                  Status::NotFound(url, "does not list version " + std::to_string(version) +
+                                            " of versions.txt yet: the publisher is in the middle of a release"));
+    }
+    target_ = static_cast<size_t>(found - releases_.begin());
+    return ClientError::Ok();
+  }
+
+  // The database at DB, if there is one: a missing file, or one that is no
+  // database, is replaced by the full copy; one that cannot be read stops.
+  ClientError ReadLocal() {
+    const ClientError read = ReadDatabaseRecords(request_.dbPath, &records_);
+    if (read.error == RANVIK_ERROR_NOT_FOUND || read.error == RANVIK_ERROR_NOT_A_DATABASE ||
+        read.error == RANVIK_ERROR_TOO_LARGE) {
+      return ClientError::Ok();
+    }
+    if (!read.ok()) return read;
+    const Status hashed = platform::Sha256OfFile(dbPath_, &local_.sha256);
+    if (!hashed.ok()) return LocalFailure(hashed);
+    local_.valid = true;
+    local_.version = records_.version;
+    report_->old_version = records_.version;
+    return ClientError::Ok();
+  }
+
+  // GETs one file of a route into a scratch file beside DB, and reads it.
+  ClientError Download(const std::string& url, uint64_t limit, std::string* bytes) {
+    platform::ScratchFile scratch(dbPath_);
+    Status status = scratch.Create();
+    if (!status.ok()) return LocalFailure(status);
+    platform::HttpReply reply;
+    status = client_.GetToFile(url, scratch.path(), limit, &reply);
+    report_->bytes_downloaded += reply.allBodyBytes;
+    if (!status.ok()) return RequestFailure(status);
+    status = platform::ReadWholeFile(scratch.path(), limit, bytes);
+    return status.ok() ? ClientError::Ok() : LocalFailure(status);
+  }
+
+  ClientError Take(const Route& route, std::string* file) {
+    if (route.kind == RouteKind::kFull) return TakeFullCopy(route.steps.front(), file);
+    DatabaseRecords current;
+    const DatabaseRecords* from = &records_;
+    for (const RouteStep& step : route.steps) {
+      const std::string url = JoinUrl(request_.baseUrl, step.path);
+      std::string patch;
+      ClientError outcome = Download(url, step.sizeKnown ? step.size : kLargestDownload, &patch);
+      DatabaseRecords next;
+      if (outcome.ok()) outcome = ApplyPatchBytes(*from, patch, url, CheckOf(releases_[step.to]), &next, file);
+      if (!outcome.ok()) return outcome;
+      current = std::move(next);
+      from = &current;
+    }
+    return ClientError::Ok();
+  }
+
+  ClientError TakeFullCopy(const RouteStep& step, std::string* file) {
+    const std::string url = JoinUrl(request_.baseUrl, step.path);
+    if (step.size > kLargestDownload) {
+      return Fail(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(url, "the manifest gives it " + std::to_string(step.size) +
+                                                                    " bytes, more than a full copy can have"));
+    }
+    std::string fullCopy;
+    const ClientError downloaded = Download(url, step.size, &fullCopy);
+    if (!downloaded.ok()) return downloaded;
+    if (fullCopy.size() != step.size) {
+      return Fail(RANVIK_ERROR_BAD_PUBLICATION, Status::Corruption(url, std::to_string(fullCopy.size()) +
+                                                                            " bytes, but the manifest gives " +
+                                                                            std::to_string(step.size)));
+    }
+    const Status decoded = DecodeFullCopy(fullCopy, file);
+    if (!decoded.ok()) {
+      return Fail(decoded.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PUBLICATION, decoded.Within(url));
+    }
+    return CheckReleaseFile(*file, url, CheckOf(releases_[step.to]));
+  }
+
+  // Puts the newest release, checked, in DB's place.
+  ClientError Replace(const Route& route, const std::string& file, const std::vector<std::string>& failures,
+                      std::string* notes) {
+    const Status written = platform::WriteFileAtomically(dbPath_, {{file.data(), file.size()}});
+    if (!written.ok()) return LocalFailure(written);
+    report_->changed = 1;
+    report_->route = route.kind == RouteKind::kDirect  ? RANVIK_ROUTE_DIRECT
+                     : route.kind == RouteKind::kChain ? RANVIK_ROUTE_CHAIN
+                                                       : RANVIK_ROUTE_FULL;
+    report_->steps = static_cast<uint32_t>(route.steps.size());
+    notes->clear();
+    for (const std::string& failure : failures) *notes += (notes->empty() ? "" : "\n") + failure;
+    return ClientError::Ok();
+  }
+
+  const UpdateRequest& request_;
+  const std::u16string dbPath_;
+  platform::HttpClient client_;
+  ranvik_update_report* report_;
+  std::vector<Release> releases_;
+  size_t target_ = 0;
+  DatabaseRecords records_;  // DB's, when it is a database
+  LocalDatabase local_;
+};
+
+}  // namespace
+
+ClientError UpdateDatabase(const UpdateRequest& request, ranvik_update_report* report, std::string* notes) {
+  *report = ranvik_update_report{};
+  notes->clear();
+  return Update(request, report).Run(notes);
+}
+
+}  // namespace ranvik

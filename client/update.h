@@ -1,0 +1,34 @@
+// One update of a local database from a publisher's web folder, as
+// docs/protocol.md describes it under "Updating a client": the target version
+// from versions.txt, the releases from manifest.txt, the routes tried in
+// order of their size, every step checked, and the database replaced, whole,
+// only by the newest release.
+//
+// One update at a time per call; calls with separate arguments may run in
+// any number of threads.
+#ifndef RANVIK_CLIENT_UPDATE_H_
+#define RANVIK_CLIENT_UPDATE_H_
+
+#include <string>
+
+#include "client/client_error.h"
+#include "platform/http.h"
+#include "ranvik/client.h"
+
+namespace ranvik {
+
+struct UpdateRequest {
+  std::string dbPath;   // UTF-8
+  std::string baseUrl;  // http:// or https://, with or without a final '/'
+  platform::HttpSettings http;
+};
+
+// Takes the database at request.dbPath to the newest release. Fills *report
+// as far as the update got. On success *notes holds the failures of the
+// routes tried before the one that worked, one a line; on failure the error
+// names every route's failure.
+ClientError UpdateDatabase(const UpdateRequest& request, ranvik_update_report* report, std::string* notes);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_CLIENT_UPDATE_H_

@@ -1,0 +1,237 @@
+/*
+ * The Ranvik client library: look addresses up in a local database, apply a
+ * patch to it, and keep it up to date from a publisher's web folder.
+ *
+ * Plain C, for C and C++ and the foreign-function interfaces of other
+ * languages. docs/protocol.md describes the files and formats involved.
+ *
+ * Conventions:
+ * - Every function that can fail returns an int32_t: RANVIK_OK (0) or one of
+ *   the ranvik_error values below. After a failure, the handle's message
+ *   (ranvik_db_message, ranvik_updater_message) says what failed and where,
+ *   in one line of UTF-8, for example
+ *   "http://example.org/web/manifest.txt: HTTP status 500 (3 attempts)".
+ * - Paths and URLs are UTF-8, NUL-terminated. Texts from the database are
+ *   GBK bytes, NUL-terminated, exactly as the database holds them.
+ * - Addresses are IPv4 addresses as 32-bit numbers: 1.2.3.4 is 0x01020304.
+ * - Versions are release dates as numbers: 20261220 for 20 December 2026.
+ * - No global state: any number of handles may exist at once, in any number
+ *   of threads, each handle used by one thread at a time. A handle that is
+ *   passed as NULL gives RANVIK_ERROR_INVALID_ARGUMENT.
+ * - A file that the library writes appears whole or not at all: it is
+ *   written under a temporary name in the same folder, flushed, and renamed
+ *   into place. A failed call leaves the files it was to replace as they
+ *   were and removes its temporary files.
+ *
+ * Link with -lranvik_client (a shared library, or the static one with
+ * RANVIK_CLIENT_STATIC defined before this header on Windows).
+ */
+#ifndef RANVIK_CLIENT_H_
+#define RANVIK_CLIENT_H_
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(RANVIK_CLIENT_STATIC)
+#if defined(RANVIK_CLIENT_BUILDING)
+#define RANVIK_CLIENT_API __declspec(dllexport)
+#else
+#define RANVIK_CLIENT_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define RANVIK_CLIENT_API __attribute__((visibility("default")))
+#else
+#define RANVIK_CLIENT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Error values ------------------------------------------------------ */
+
+typedef enum ranvik_error {
+  RANVIK_OK = 0,
+  /* A NULL handle or pointer, an empty path, a malformed address text, URL
+     or SHA-256 text, or a setting out of range. */
+  RANVIK_ERROR_INVALID_ARGUMENT = 1,
+  /* The library could not get the memory it needed. */
+  RANVIK_ERROR_OUT_OF_MEMORY = 2,
+  /* A local file does not exist (for lookups: the database; for
+     ranvik_apply_patch: the database or the patch). */
+  RANVIK_ERROR_NOT_FOUND = 3,
+  /* The system refused to read or write a local file. */
+  RANVIK_ERROR_IO = 4,
+  /* The file is not a database: it fails the validity rules. */
+  RANVIK_ERROR_NOT_A_DATABASE = 5,
+  /* The patch is damaged: wrong magic or header CRC, section offsets that do
+     not fit, a stream that does not decode to its payload, or change records
+     that break the format. */
+  RANVIK_ERROR_BAD_PATCH = 6,
+  /* The patch is sound but leads from another release: its older version or
+     older record count is not the database's. */
+  RANVIK_ERROR_PATCH_MISMATCH = 7,
+  /* The result is not the release it should be: its record count, version,
+     size or SHA-256 differs from what the patch header or the manifest says. */
+  RANVIK_ERROR_RESULT_MISMATCH = 8,
+  /* A download failed: no connection, a timeout, an HTTP status other than
+     200, a body cut short, a TLS certificate that is not accepted. */
+  RANVIK_ERROR_NETWORK = 9,
+  /* The publisher's versions.txt or manifest.txt is malformed or names no
+     release, or a full copy does not decode to its release. */
+  RANVIK_ERROR_BAD_PUBLICATION = 10,
+  /* The publisher is in the middle of a release: versions.txt names a
+     version that the manifest does not list yet. Try again later. */
+  RANVIK_ERROR_TRY_LATER = 11,
+  /* An input exceeds what the formats or the library's bounds allow. */
+  RANVIK_ERROR_TOO_LARGE = 12
+} ranvik_error;
+
+/* A short constant English name for an error value, such as "network"; never
+   NULL ("unknown" for a value not listed above). */
+RANVIK_CLIENT_API const char* ranvik_error_name(int32_t error);
+
+/* ---- Looking addresses up ---------------------------------------------- */
+
+typedef struct ranvik_db ranvik_db;
+
+/* One record: the range [start_ip, end_ip] and its two texts (GBK). The text
+   pointers stay valid until the handle is closed, reopened or freed. */
+typedef struct ranvik_record {
+  uint32_t start_ip;
+  uint32_t end_ip;
+  const char* country;
+  const char* area;
+} ranvik_record;
+
+/* A new handle with no database open; NULL only when memory runs out. */
+RANVIK_CLIENT_API ranvik_db* ranvik_db_new(void);
+
+/* Closes the handle's database, if any, and frees the handle. NULL is
+   allowed and does nothing. */
+RANVIK_CLIENT_API void ranvik_db_free(ranvik_db* db);
+
+/* Opens the database file at `path` for lookups, closing the one open
+   before. The file is mapped read-only and may be replaced (by an update)
+   while it is open: the handle keeps reading the file it opened. On Windows
+   an open handle prevents the file from being replaced; close it first.
+   Errors: NOT_FOUND, IO, NOT_A_DATABASE. */
+RANVIK_CLIENT_API int32_t ranvik_db_open(ranvik_db* db, const char* path);
+
+/* Closes the open database, if any; the handle can open another. */
+RANVIK_CLIENT_API void ranvik_db_close(ranvik_db* db);
+
+/* The open database's record count (its version record included) and
+   version (0 when its version record holds no date). Both 0 when no
+   database is open. */
+RANVIK_CLIENT_API uint32_t ranvik_db_record_count(const ranvik_db* db);
+RANVIK_CLIENT_API uint32_t ranvik_db_version(const ranvik_db* db);
+
+/* The record whose range holds `address`: the last record, from the second
+   on, whose start is at most `address`, else the first record. An address in
+   a gap between two ranges gives the earlier record; compare end_ip with the
+   address to tell. Errors: INVALID_ARGUMENT (no database open, or `record`
+   NULL). A record of the file that lies outside the file reads as
+   {0, 0, "", ""}, never beyond the file. */
+RANVIK_CLIENT_API int32_t ranvik_db_lookup(ranvik_db* db, uint32_t address, ranvik_record* record);
+
+/* As ranvik_db_lookup, for an address in dotted text ("1.2.3.4": four
+   decimal numbers of 0 to 255). Errors: INVALID_ARGUMENT also for any other
+   text. */
+RANVIK_CLIENT_API int32_t ranvik_db_lookup_text(ranvik_db* db, const char* address, ranvik_record* record);
+
+/* Record `number`, counted from 1. Errors: INVALID_ARGUMENT (no database
+   open, `record` NULL), NOT_FOUND (number 0 or above the record count). */
+RANVIK_CLIENT_API int32_t ranvik_db_record(ranvik_db* db, uint32_t number, ranvik_record* record);
+
+/* The message of the handle's last failure, "" after a success; valid until
+   the next call with the handle. Never NULL for a handle. */
+RANVIK_CLIENT_API const char* ranvik_db_message(const ranvik_db* db);
+
+/* ---- Patches and updates ----------------------------------------------- */
+
+typedef struct ranvik_updater ranvik_updater;
+
+/* A new updater with the default settings: connect timeout 15 s, stall
+   timeout 30 s, 2 retries, no progress callback. NULL only when memory runs
+   out. */
+RANVIK_CLIENT_API ranvik_updater* ranvik_updater_new(void);
+
+/* Frees the updater. NULL is allowed and does nothing. */
+RANVIK_CLIENT_API void ranvik_updater_free(ranvik_updater* updater);
+
+/* How long to wait for a connection (milliseconds) and for the next byte of
+   an answer (whole seconds). Errors: INVALID_ARGUMENT for a zero value. */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_timeouts(ranvik_updater* updater, uint32_t connect_ms,
+                                                      uint32_t stall_seconds);
+
+/* How many times a download that failed for a transient reason (no
+   connection, a timeout, a body cut short, HTTP status 5xx) is tried again
+   before its route counts as failed; at most 10. */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_retries(ranvik_updater* updater, uint32_t retries);
+
+/* Called during downloads, from the thread that called ranvik_update:
+   `url` is the file being fetched, `received` its bytes so far and `total`
+   its announced size (0 when unknown). NULL turns it off. */
+typedef void (*ranvik_progress_fn)(void* context, const char* url, uint64_t received, uint64_t total);
+RANVIK_CLIENT_API int32_t ranvik_updater_set_progress(ranvik_updater* updater, ranvik_progress_fn progress,
+                                                      void* context);
+
+/* Applies the patch file at `patch_path` to the database at `db_path` and
+   writes the result to `out_path`, which may be `db_path` itself. Checks
+   the patch's magic and header CRC, that its older version and record count
+   are the database's, the payload it decodes to, and that the result has
+   the record count and version that the header names; when `sha256_hex` is
+   not NULL (64 hexadecimal digits), also that the result's SHA-256 is that.
+   The result is written in the layout of docs/protocol.md. Errors:
+   INVALID_ARGUMENT, NOT_FOUND, IO, NOT_A_DATABASE, BAD_PATCH,
+   PATCH_MISMATCH, RESULT_MISMATCH, TOO_LARGE, OUT_OF_MEMORY. */
+RANVIK_CLIENT_API int32_t ranvik_apply_patch(ranvik_updater* updater, const char* db_path, const char* patch_path,
+                                             const char* out_path, const char* sha256_hex);
+
+/* Takes the database at `db_path` to the newest release that the publisher
+   under `base_url` serves (base_url/versions.txt names it; base_url/
+   manifest.txt lists the releases). Chooses, by the sizes the server gives,
+   the route with the fewest bytes: the direct patch, the chain of patches
+   from release to release, or the full copy; tries the next route when one
+   fails. Every download goes to a temporary file beside the database; every
+   step is checked; the database is replaced, atomically, only once the
+   newest release has been made and its SHA-256 matches the manifest's. A
+   missing file at `db_path` is created from the full copy. RANVIK_OK when
+   the database is the newest release afterwards, whether it changed or not
+   (see ranvik_updater_report). Errors: INVALID_ARGUMENT, IO, NETWORK,
+   BAD_PUBLICATION, TRY_LATER, RESULT_MISMATCH, BAD_PATCH, TOO_LARGE,
+   OUT_OF_MEMORY: the error of the last route tried. */
+RANVIK_CLIENT_API int32_t ranvik_update(ranvik_updater* updater, const char* db_path, const char* base_url);
+
+/* How the last ranvik_update went. */
+typedef enum ranvik_route {
+  RANVIK_ROUTE_NONE = 0,   /* nothing was downloaded: up to date, or failed */
+  RANVIK_ROUTE_DIRECT = 1, /* the patch from the database's version to the newest */
+  RANVIK_ROUTE_CHAIN = 2,  /* the patches from release to release */
+  RANVIK_ROUTE_FULL = 3    /* the full copy of the newest release */
+} ranvik_route;
+
+typedef struct ranvik_update_report {
+  uint32_t old_version;      /* the database's version before; 0 when there was none */
+  uint32_t new_version;      /* the newest release's version; 0 when it was not learned */
+  int32_t changed;           /* 1 when the database file was replaced or created */
+  int32_t route;             /* a ranvik_route: the route that succeeded */
+  uint32_t steps;            /* files that route applied: patches, or 1 for the full copy */
+  uint32_t failed_routes;    /* routes tried before it that failed */
+  uint64_t bytes_downloaded; /* every byte received, failed routes and the lists included */
+} ranvik_update_report;
+
+/* Fills `report` for the updater's last ranvik_update (all zero before the
+   first). Errors: INVALID_ARGUMENT for NULL. */
+RANVIK_CLIENT_API int32_t ranvik_updater_report(const ranvik_updater* updater, ranvik_update_report* report);
+
+/* The message of the updater's last failure, "" after a success; after an
+   update that succeeded on a later route, the reasons the earlier routes
+   failed, one a line. Valid until the next call with the updater. */
+RANVIK_CLIENT_API const char* ranvik_updater_message(const ranvik_updater* updater);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* RANVIK_CLIENT_H_ */

@@ -1,0 +1,72 @@
+// An exclusive lock among processes, held on a lock file: the system's own
+// lock of the whole file (flock on POSIX, LockFileEx on Windows), so that the
+// system gives it back when the holder ends in any way, a kill included.
+//
+// A lock file is created when missing and is never removed: removing it would
+// let a later locker lock a new file of the same name while an earlier holder
+// still holds the old one. The lock keeps out only those who lock the same
+// file through this class; the file's bytes are never read or written, and a
+// started program never inherits the lock.
+//
+// Move-only; an empty object holds nothing. One thread at a time per object.
+#ifndef RANVIK_PLATFORM_FILE_LOCK_H_
+#define RANVIK_PLATFORM_FILE_LOCK_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace platform {
+
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { Release(); }
+  FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+  FileLock& operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+      Release();
+      handle_ = std::exchange(other.handle_, kNone);
+    }
+    return *this;
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Takes the lock of `path` if no one holds it, without waiting. Ok both
+  // when it was taken and when another holds it: held() then tells which. A
+  // failure means that the lock file could not be made or opened.
+  static ranvik::Status TryAcquire(const std::u16string& path, FileLock* lock);
+
+  // Takes the lock of `path`, waiting up to `timeoutSeconds` for its holder
+  // to give it back. Fails, naming the file, when it is still held then.
+  static ranvik::Status Acquire(const std::u16string& path, double timeoutSeconds, FileLock* lock);
+
+  // Takes the lock of any one of `paths`, the first free one in their order,
+  // waiting as long as every one is held: a count of turns among processes.
+  static ranvik::Status AcquireAny(const std::vector<std::u16string>& paths, FileLock* lock);
+
+  bool held() const { return handle_ != kNone; }
+
+  // Gives the lock back; the object then holds nothing.
+  void Release();
+
+ private:
+  static constexpr intptr_t kNone = -1;  // also the value of Win32's INVALID_HANDLE_VALUE
+
+  // Takes the lock of `path` into *handle, or leaves kNone there when
+  // another holds it.
+  static ranvik::Status TryNative(const std::u16string& path, intptr_t* handle);
+  // Takes the first free lock of `paths`, trying again until `timeoutSeconds`
+  // have passed (without end when it is negative); fails when they have.
+  static ranvik::Status Wait(const std::vector<std::u16string>& paths, double timeoutSeconds, FileLock* lock);
+
+  intptr_t handle_ = kNone;  // the open lock file: a descriptor or a HANDLE
+};
+
+}  // namespace platform
+
+#endif  // RANVIK_PLATFORM_FILE_LOCK_H_

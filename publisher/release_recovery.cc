@@ -1,0 +1,106 @@
+#include "publisher/release_recovery.h"
+
+#include <vector>
+
+#include "database/release_names.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "publisher/release_driver.h"
+#include "publisher/release_journal.h"
+#include "publisher/version_list.h"
+
+namespace ranvik {
+namespace {
+
+// A journal keeps the lines of a list of at most kListFileLimit bytes: a line
+// of one byte, its line end, takes "listed " and "\n" around it, and no line
+// grows more than that, so a journal is within eight times the list's limit.
+constexpr uint64_t kJournalFileLimit = 8 * uint64_t{kListFileLimit} + 64;
+
+// Tells the operator of a failed step, and hands the outcome on.
+Status Reported(Operator* theOperator, const char* step, const Status& outcome) {
+  if (!outcome.ok()) theOperator->ReportFailure(step, outcome);
+  return outcome;
+}
+
+// True when the list file names `version`: the interrupted run's list write,
+// its commit, happened (before it, the list could not name it, or the run
+// would have been refused as a duplicate).
+Status ListNames(const ReleasePaths& paths, uint32_t version, bool* committed) {
+  std::string list;
+  const Status read = platform::ReadWholeFile(paths.listFile, kListFileLimit, &list);
+  if (!read.ok() && !read.IsNotFound()) return read;
+  *committed = ListsVersion(ParseVersionList(list), version);
+  return Status::OK();
+}
+
+// Undoes or finishes the run that `journal` records, then removes the journal.
+Status FinishOrUndo(const ReleasePaths& paths, const ReleaseJournal& journal, Operator* theOperator) {
+  const std::u16string archive = paths.datFolder + platform::kPathSeparator + ArchiveName(journal.version);
+  bool committed = false;
+  RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot read", ListNames(paths, journal.version, &committed)));
+  if (committed) {
+    RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot publish", PublishRelease(paths)));
+    // A generator that cannot start leaves one patch missing, not the release unfinished.
+    StartGenerators(paths, ListedLines(journal), journal.version, archive, theOperator);
+    PublishFullReleases(paths, journal.version, theOperator);
+  } else {
+    // The archive did not exist when the journal was written, and only the
+    // holder of the lock makes one: it is the interrupted run's.
+    RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot remove", platform::RemoveFile(archive)));
+  }
+  return Reported(theOperator, "cannot remove", platform::RemoveFile(paths.journal));
+}
+
+// The abandoned temporary files of everything that a release writes: the
+// list and the journal, the archives, the published list, the full copies,
+// the manifest and the patches.
+Status RemoveAbandonedFiles(const ReleasePaths& paths) {
+  const std::u16string fullFolder = paths.webFolder + platform::kPathSeparator + u"full";
+  const struct {
+    const std::u16string& folder;
+    const char16_t* targetEnding;
+  } places[] = {
+      {paths.programFolder, u"versions.ini"},
+      {paths.programFolder, u"release.journal"},
+      {paths.datFolder, u".dat"},
+      {paths.webFolder, u"versions.txt"},
+      {paths.webFolder, u"manifest.txt"},
+      {fullFolder, u".lzma"},
+  };
+  for (const auto& place : places) {
+    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(place.folder, place.targetEnding));
+  }
+  std::vector<platform::FolderEntry> entries;
+  const Status listed = platform::ListFolder(paths.webFolder, &entries);
+  if (listed.IsNotFound()) return Status::OK();
+  RANVIK_RETURN_IF_ERROR(listed);
+  for (const platform::FolderEntry& entry : entries) {
+    if (!entry.isFolder) continue;
+    const std::u16string patchFolder = paths.webFolder + platform::kPathSeparator + entry.name;
+    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(patchFolder, u".dif"));
+  }
+  return Status::OK();
+}
+
+}  // namespace
+
+Status LockReleases(const std::u16string& programFolder, platform::FileLock* lock) {
+  return platform::FileLock::Acquire(PathsBeside(programFolder).lockFile, kReleaseLockPatience, lock);
+}
+
+Status RecoverInterruptedRelease(const std::u16string& programFolder, Operator* theOperator) {
+  const ReleasePaths paths = PathsBeside(programFolder);
+  std::string recorded;
+  const Status read = platform::ReadWholeFile(paths.journal, kJournalFileLimit, &recorded);
+  if (!read.IsNotFound()) {
+    RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot read", read));
+    ReleaseJournal journal;
+    const Status decoded = DecodeReleaseJournal(recorded, &journal).Within(platform::Utf8FromUtf16(paths.journal));
+    RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot recover", decoded));
+    RANVIK_RETURN_IF_ERROR(FinishOrUndo(paths, journal, theOperator));
+  }
+  return Reported(theOperator, "cannot clean", RemoveAbandonedFiles(paths));
+}
+
+}  // namespace ranvik

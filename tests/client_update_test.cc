@@ -1,0 +1,344 @@
+// Updates through the client library, end to end: a program folder made by
+// real Dropshelf drops of several releases, its web folder served by a real
+// nginx, and clients at every earlier release and with no database at all;
+// then the faults of a server of the test's own, in each of which the client
+// either takes another route to the newest release or keeps its file byte
+// for byte, and never leaves a temporary file behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/digest.h"
+#include "ranvik/client.h"
+#include "tests/support/dropshelf_fixtures.h"
+#include "tests/support/fault_server.h"
+#include "tests/support/nginx_server.h"
+
+namespace ranvik_test {
+namespace {
+
+// Four releases of 2000 adjoining ranges; each gives a few ranges new texts.
+const std::vector<std::string> kVersions = {"20260101", "20260202", "20260303", "20260404"};
+
+std::vector<BuildRecord> Release(size_t k) {
+  const int month = static_cast<int>(k) + 1;
+  std::vector<BuildRecord> records = SampleRelease(2000, 2026, month, month);
+  for (size_t i = k + 1; i + 1 < records.size(); i += 97) records[i].country = "Release " + kVersions[k];
+  return records;
+}
+
+std::string PatchPath(size_t older, size_t newer) {
+  return kVersions[newer] + "/" + kVersions[older] + "-" + kVersions[newer] + ".dif";
+}
+
+// The publisher's program folder after the four releases. Before the last
+// one, the operator listed the first release by hand as well, so that the
+// client at the first release has a direct patch besides the chain.
+class Publication {
+ public:
+  Publication() {
+    for (size_t k = 0; k < kVersions.size(); ++k) {
+      if (k == 3) WriteFile(programs_.Child("versions.ini"), ListText(kVersions[2] + "\r\n" + kVersions[0] + "\r\n"));
+      const std::string drop = WriteDatabase(drops_.Child(kVersions[k] + ".dat"), Release(k));
+      ExpectShown(programs_.Drop({drop}), kSuccessNotice);
+      if (k > 0) ExpectPatch(programs_.Child("web/" + PatchPath(k - 1, k)), Release(k - 1), Release(k));
+    }
+    ExpectPatch(programs_.Child("web/" + PatchPath(0, 3)), Release(0), Release(3));
+  }
+
+  std::string Web() const { return programs_.Child("web"); }
+  std::string Archive(size_t k) const { return programs_.Child("dat/" + kVersions[k] + ".dat"); }
+  const std::string& Newest() const { return newest_; }
+
+ private:
+  TempFolder drops_;
+  ProgramFolder programs_;
+  const std::string newest_ = programs_.Child("dat/" + kVersions.back() + ".dat");
+};
+
+// One updater with short timeouts and no retries, so that each fault shows at once.
+struct Updater {
+  Updater() : handle(ranvik_updater_new()) {
+    EXPECT_EQ(ranvik_updater_set_timeouts(handle, 2000, 1), RANVIK_OK);
+    EXPECT_EQ(ranvik_updater_set_retries(handle, 0), RANVIK_OK);
+  }
+  ~Updater() { ranvik_updater_free(handle); }
+  ranvik_update_report Report() const {
+    ranvik_update_report report;
+    EXPECT_EQ(ranvik_updater_report(handle, &report), RANVIK_OK);
+    return report;
+  }
+  ranvik_updater* handle;
+};
+
+// A client's folder, holding the database of release `held` (none for -1).
+class Client {
+ public:
+  Client(const Publication& publication, int held) : db_(folder_.Child("client.dat")) {
+    if (held >= 0) WriteFile(db_, ReadFile(publication.Archive(static_cast<size_t>(held))));
+    before_ = held >= 0 ? ReadFile(db_) : "";
+  }
+  const std::string& db() const { return db_; }
+  const std::string& before() const { return before_; }
+  // Nothing but the database (or nothing at all) in the client's folder.
+  std::vector<std::string> Entries() const { return ListFolder(folder_.path()); }
+
+ private:
+  TempFolder folder_;
+  std::string db_;
+  std::string before_;
+};
+
+class ClientUpdateTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { publication_ = new Publication(); }
+  static void TearDownTestSuite() {
+    delete publication_;
+    publication_ = nullptr;
+  }
+
+  static Publication* publication_;
+};
+
+Publication* ClientUpdateTest::publication_ = nullptr;
+
+const char* RouteName(int32_t route) {
+  static const char* const kNames[] = {"none", "direct patch", "chain", "full copy"};
+  return kNames[route];
+}
+
+TEST_F(ClientUpdateTest, EveryEarlierReleaseAndNoDatabaseReachTheNewestOverNginx) {
+  const Publication& publication = *publication_;
+  TempFolder work;
+  NginxServer nginx(publication.Web(), work.path());
+  const struct {
+    int held;
+    int32_t route;
+    uint32_t steps;
+  } cases[] = {
+      {0, RANVIK_ROUTE_DIRECT, 1},  // the hand-listed patch beats the chain of three
+      {1, RANVIK_ROUTE_CHAIN, 2},   // no patch skips from the second release
+      {2, RANVIK_ROUTE_DIRECT, 1},  // the patch to the next release is the whole chain
+      {-1, RANVIK_ROUTE_FULL, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    Client client(publication, c.held);
+    Updater updater;
+    ASSERT_EQ(ranvik_update(updater.handle, client.db().c_str(), nginx.BaseUrl().c_str()), RANVIK_OK)
+        << ranvik_updater_message(updater.handle);
+    EXPECT_STREQ(ranvik_updater_message(updater.handle), "");
+    EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication.Newest()));
+    EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+    const ranvik_update_report report = updater.Report();
+    EXPECT_EQ(report.old_version, c.held >= 0 ? std::stoul(kVersions[static_cast<size_t>(c.held)]) : 0u);
+    EXPECT_EQ(report.new_version, 20260404u);
+    EXPECT_EQ(report.changed, 1);
+    EXPECT_EQ(report.route, c.route);
+    EXPECT_EQ(report.steps, c.steps);
+    EXPECT_EQ(report.failed_routes, 0u);
+    std::printf("client at %s: %s, %llu bytes downloaded (the lists included)\n",
+                c.held >= 0 ? kVersions[static_cast<size_t>(c.held)].c_str() : "no database", RouteName(report.route),
+                static_cast<unsigned long long>(report.bytes_downloaded));
+
+    // Once there, it stays: nothing but the two lists is fetched.
+    const uint64_t lists = ReadFile(publication.Web() + "/versions.txt").size() +
+                           ReadFile(publication.Web() + "/manifest.txt").size();
+    ASSERT_EQ(ranvik_update(updater.handle, client.db().c_str(), (nginx.BaseUrl() + "/").c_str()), RANVIK_OK);
+    EXPECT_EQ(updater.Report().changed, 0);
+    EXPECT_EQ(updater.Report().route, RANVIK_ROUTE_NONE);
+    EXPECT_EQ(updater.Report().bytes_downloaded, lists);
+  }
+}
+
+// No patch leads from the newest version to itself, so a file that has the
+// newest version but other bytes is replaced by the full copy.
+TEST_F(ClientUpdateTest, ADatabaseOfTheNewestVersionWithOtherBytesTakesTheFullCopy) {
+  TempFolder work;
+  NginxServer nginx(publication_->Web(), work.path());
+  Client client(*publication_, 3);
+  std::string bytes = client.before();
+  bytes[9] = static_cast<char>(bytes[9] ^ 1);  // the first record's end IP
+  WriteFile(client.db(), bytes);
+  Updater updater;
+  ASSERT_EQ(ranvik_update(updater.handle, client.db().c_str(), nginx.BaseUrl().c_str()), RANVIK_OK)
+      << ranvik_updater_message(updater.handle);
+  EXPECT_EQ(updater.Report().route, RANVIK_ROUTE_FULL);
+  EXPECT_EQ(updater.Report().old_version, 20260404u);
+  EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+}
+
+// A copy of the web folder that a fault case may change.
+void CopyFolder(const std::string& from, const std::string& to) {
+  std::filesystem::copy(std::filesystem::u8path(from), std::filesystem::u8path(to),
+                        std::filesystem::copy_options::recursive);
+}
+
+void FlipByte(const std::string& path, size_t offset) {
+  std::string bytes = ReadFile(path);
+  bytes[offset] = static_cast<char>(bytes[offset] ^ 0x5A);
+  WriteFile(path, bytes);
+}
+
+// The manifest with the newest release's SHA-256 replaced.
+void WrongNewestDigest(const std::string& web) {
+  std::string manifest = ReadFile(web + "/manifest.txt");
+  const size_t line = manifest.rfind(kVersions.back() + " ");
+  ASSERT_NE(line, std::string::npos);
+  const size_t digest = manifest.find(' ', manifest.find(' ', manifest.find(' ', line) + 1) + 1) + 1;
+  manifest.replace(digest, 64, std::string(64, '0'));
+  WriteFile(web + "/manifest.txt", manifest);
+}
+
+TEST_F(ClientUpdateTest, FaultsTakeAnotherRouteOrLeaveTheDatabaseAsItWas) {
+  const std::string direct = "/" + PatchPath(0, 3);
+  const std::string firstLink = "/" + PatchPath(0, 1);
+  const std::string full = "/full/" + kVersions.back() + ".dat.lzma";
+  struct Case {
+    const char* name;
+    int held;
+    std::vector<std::pair<std::string, Fault>> faults;
+    std::function<void(const std::string& web)> change;  // of the served copy
+    int32_t error;          // RANVIK_OK: the newest release by another route
+    int32_t route;          // for RANVIK_OK
+    std::string cause;      // in the message; for RANVIK_OK the note of a failed route, if any
+  };
+  const std::vector<Case> cases = {
+      {"a missing patch: the chain", 0, {{direct, Fault::kNotFound}}, nullptr, RANVIK_OK, RANVIK_ROUTE_CHAIN, ""},
+      {"a missing patch and link: the full copy", 0, {{direct, Fault::kNotFound}, {firstLink, Fault::kNotFound}},
+       nullptr, RANVIK_OK, RANVIK_ROUTE_FULL, ""},
+      {"a damaged patch: the chain", 0, {}, [&](const std::string& web) { FlipByte(web + direct, 8); }, RANVIK_OK,
+       RANVIK_ROUTE_CHAIN, direct.substr(1) + ": header CRC mismatch"},
+      {"a damaged stream: the chain", 0, {},
+       [&](const std::string& web) { FlipByte(web + direct, ReadFile(web + direct).size() - 10); }, RANVIK_OK,
+       RANVIK_ROUTE_CHAIN, direct.substr(1) + ": "},
+      {"a stall in the patch: the chain", 0, {{direct, Fault::kStallMidway}}, nullptr, RANVIK_OK, RANVIK_ROUTE_CHAIN,
+       "timed out: no data for 1 s"},
+      {"a server error on the manifest", 0, {{"/manifest.txt", Fault::kServerError}}, nullptr, RANVIK_ERROR_NETWORK,
+       0, "/manifest.txt: HTTP status 500"},
+      {"a server error on every route", 2,
+       {{"/" + PatchPath(2, 3), Fault::kServerError}, {full, Fault::kServerError}}, nullptr, RANVIK_ERROR_NETWORK, 0,
+       "HTTP status 500"},
+      {"a body cut short", -1, {{full, Fault::kCutShort}}, nullptr, RANVIK_ERROR_NETWORK, 0,
+       "body cut short: "},
+      {"a damaged patch and no other route", 2, {{full, Fault::kNotFound}},
+       [&](const std::string& web) { FlipByte(web + "/" + PatchPath(2, 3), 8); }, RANVIK_ERROR_NETWORK, 0,
+       "header CRC mismatch"},
+      {"a manifest whose SHA-256 does not match", 0, {}, WrongNewestDigest, RANVIK_ERROR_RESULT_MISMATCH, 0,
+       "expected 0000000000000000000000000000000000000000000000000000000000000000"},
+      {"a stalled server", 0, {{"/versions.txt", Fault::kStall}}, nullptr, RANVIK_ERROR_NETWORK, 0,
+       "/versions.txt: timed out: no data for 1 s"},
+      {"a release that the manifest does not list yet", 1, {},
+       [](const std::string& web) { WriteFile(web + "/versions.txt", ListText("20260505\r\n")); },
+       RANVIK_ERROR_TRY_LATER, 0, "does not list version 20260505"},
+      {"a full copy that does not decode to its declared size", -1, {},
+       [&](const std::string& web) { FlipByte(web + full, 5); }, RANVIK_ERROR_BAD_PUBLICATION, 0, full.substr(1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder served;
+    const std::string web = served.Child("web");
+    CopyFolder(publication_->Web(), web);
+    if (c.change) c.change(web);
+    FaultServer server(web);
+    for (const auto& fault : c.faults) server.SetFault(fault.first, fault.second);
+    Client client(*publication_, c.held);
+    Updater updater;
+    const int32_t error = ranvik_update(updater.handle, client.db().c_str(), server.BaseUrl().c_str());
+    const std::string message = ranvik_updater_message(updater.handle);
+    EXPECT_EQ(error, c.error) << message;
+    EXPECT_NE(message.find(c.cause), std::string::npos) << message;
+    if (c.error == RANVIK_OK) {
+      EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+      EXPECT_EQ(updater.Report().route, c.route);
+      // A patch that the server does not have drops its route before it is tried.
+      EXPECT_EQ(updater.Report().failed_routes > 0, !c.cause.empty());
+    } else {
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+      EXPECT_EQ(updater.Report().changed, 0);
+      if (c.held >= 0) {
+        EXPECT_TRUE(ReadFile(client.db()) == client.before());
+      }
+    }
+    EXPECT_EQ(client.Entries(), c.held >= 0 || c.error == RANVIK_OK ? std::vector<std::string>{"client.dat"}
+                                                                    : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ClientUpdateTest, ARefusedConnectionLeavesTheDatabaseAsItWas) {
+  RefusingPort refusing;
+  Client client(*publication_, 1);
+  Updater updater;
+  EXPECT_EQ(ranvik_update(updater.handle, client.db().c_str(), refusing.BaseUrl().c_str()), RANVIK_ERROR_NETWORK);
+  // WinHTTP cannot tell a refused connection from an unreachable host.
+  const std::string message = ranvik_updater_message(updater.handle);
+  EXPECT_EQ(message.rfind(refusing.BaseUrl() + "/versions.txt: connection refused", 0), 0u) << message;
+  EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  EXPECT_TRUE(ReadFile(client.db()) == client.before());
+  EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+}
+
+TEST_F(ClientUpdateTest, ApplyPatchChecksTheResultsDigest) {
+  Client client(*publication_, 0);
+  const std::string patch = publication_->Web() + "/" + PatchPath(0, 1);
+  const std::string out = client.db() + ".next";
+  std::string digest;
+  ASSERT_TRUE(platform::Sha256OfFile(Wide(publication_->Archive(1)), &digest).ok());
+  Updater updater;
+  std::string wrong = digest;
+  wrong[0] = wrong[0] == '0' ? '1' : '0';
+  EXPECT_EQ(ranvik_apply_patch(updater.handle, client.db().c_str(), patch.c_str(), out.c_str(), wrong.c_str()),
+            RANVIK_ERROR_RESULT_MISMATCH);
+  EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+  for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_EQ(ranvik_apply_patch(updater.handle, client.db().c_str(), patch.c_str(), out.c_str(), digest.c_str()),
+            RANVIK_OK)
+      << ranvik_updater_message(updater.handle);
+  EXPECT_TRUE(ReadFile(out) == ReadFile(publication_->Archive(1)));
+}
+
+// ranvik update over the library: the result line, --json, and the exit statuses.
+TEST_F(ClientUpdateTest, RanvikUpdateReportsTheRouteAndExitsByTheOutcome) {
+  TempFolder work;
+  NginxServer nginx(publication_->Web(), work.path());
+  Client client(*publication_, 1);
+  ProgramOutcome outcome = RunProgram(ranvik_PATH, {"update", client.db(), nginx.BaseUrl()});
+  EXPECT_EQ(outcome.exitStatus, 0) << outcome.standardError;
+  EXPECT_EQ(outcome.standardError, "");
+  EXPECT_EQ(outcome.standardOutput.rfind(client.db() + ": updated from 20260202 to version 20260404 by a chain of 2 "
+                                                       "patches (",
+                                         0),
+            0u)
+      << outcome.standardOutput;
+  EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+
+  outcome = RunProgram(ranvik_PATH, {"update", "--json", client.db(), nginx.BaseUrl()});
+  EXPECT_EQ(outcome.exitStatus, 0) << outcome.standardError;
+  EXPECT_EQ(outcome.standardOutput.rfind("{\"ok\":true,\"changed\":false,\"old_version\":20260404,\"new_version\":"
+                                         "20260404,\"route\":\"none\",",
+                                         0),
+            0u)
+      << outcome.standardOutput;
+
+  RefusingPort refusing;
+  outcome = RunProgram(ranvik_PATH, {"update", client.db(), refusing.BaseUrl(), "--retries", "0"});
+  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_EQ(outcome.standardError.rfind("ranvik: " + refusing.BaseUrl() + "/versions.txt: connection refused", 0), 0u)
+      << outcome.standardError;
+
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"update", client.db()}, {"update", client.db(), nginx.BaseUrl(), "--retries", "11"},
+        {"update", client.db(), nginx.BaseUrl(), "--timeout", "0"}, {"update", "-", nginx.BaseUrl()}}) {
+    outcome = RunProgram(ranvik_PATH, wrong);
+    EXPECT_EQ(outcome.exitStatus, 2) << outcome.standardError;
+  }
+  EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+}
+
+}  // namespace
+}  // namespace ranvik_test

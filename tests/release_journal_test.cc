@@ -1,0 +1,54 @@
+// The release journal's text: what a run records comes back whole, lines
+// exactly as the list held them, and anything else is refused as damage.
+#include "publisher/release_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ranvik_test {
+namespace {
+
+TEST(ReleaseJournalTest, KeepsTheVersionAndEveryListedLineAsRead) {
+  const ranvik::ReleaseJournal journals[] = {
+      {20261220, {}},
+      {20261220, {u"20261120", u" 20261020 x\t", u"", u"\u63D0\u793A"}},
+      {3000000101u, {u"-1294967195"}},  // above 2^31: printed as its signed pattern
+  };
+  for (const ranvik::ReleaseJournal& journal : journals) {
+    ranvik::ReleaseJournal decoded{0, {u"stale"}};
+    const ranvik::Status status = ranvik::DecodeReleaseJournal(ranvik::EncodeReleaseJournal(journal), &decoded);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(decoded.version, journal.version);
+    EXPECT_EQ(decoded.listed, journal.listed);
+    const ranvik::SplitList list = ranvik::ListedLines(decoded);
+    EXPECT_EQ(ranvik::LinesOf(list), journal.listed);
+  }
+  EXPECT_EQ(ranvik::EncodeReleaseJournal({20261220, {u"20261120"}}),
+            "ranvik release journal\nversion 20261220\nlisted 20261120\n");
+}
+
+TEST(ReleaseJournalTest, RefusesWhatItDidNotWrite) {
+  const char* const damaged[] = {
+      "",
+      "ranvik release journal\n",
+      "ranvik release journal\nversion 20261220",                    // cut short
+      "ranvik release journal\nversion 20261220\nlisted 20261120",  // cut inside a line
+      "ranvik release journal\r\nversion 20261220\r\n",
+      "release journal\nversion 20261220\n",
+      "ranvik release journal\nversion 2026122x\n",
+      "ranvik release journal\nversion 2147483648\n",
+      "ranvik release journal\nversion -\n",
+      "ranvik release journal\nversion 20261220\nlisted\n",
+      "ranvik release journal\nversion 20261220\nversion 20261220\n",
+  };
+  for (const char* bytes : damaged) {
+    ranvik::ReleaseJournal journal;
+    const ranvik::Status status = ranvik::DecodeReleaseJournal(bytes, &journal);
+    EXPECT_TRUE(status.IsCorruption()) << bytes << ": " << status.message();
+  }
+}
+
+}  // namespace
+}  // namespace ranvik_test

@@ -1,0 +1,192 @@
+// ranvik diff: what changed between two releases, address by address.
+#include <cassert>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+#include "client/apply_patch.h"
+#include "tools/ranvik/commands.h"
+#include "tools/ranvik/csv.h"
+#include "tools/ranvik/ipv4_text.h"
+#include "tools/ranvik/json.h"
+#include "tools/ranvik/record_forms.h"
+#include "tools/ranvik/release_diff.h"
+#include "tools/ranvik/standard_streams.h"
+#include "tools/ranvik/terminal_text.h"
+
+namespace ranvik_cli {
+namespace {
+
+using ranvik::Status;
+
+const char* const kChangeNames[] = {"inserted", "deleted", "changed"};
+
+// The location records of a release: all but the version record. The reader
+// has been opened by OpenDatabase, whose index lies inside its file, so the
+// list is always there.
+std::vector<ranvik::BuildRecord> LocationRecords(ranvik::RanvikReader& reader) {
+  std::vector<ranvik::LocateResult> listed;
+  const Status status = ranvik::RecordList(reader, &listed);
+  assert(status.ok() && "OpenDatabase refuses a reader whose index leaves its file");
+  (void)status;
+  std::vector<ranvik::BuildRecord> records;
+  records.reserve(listed.size());
+  for (size_t k = 0; k + 1 < listed.size(); ++k) {
+    records.push_back({listed[k].startIP, listed[k].endIP, listed[k].country, listed[k].area});
+  }
+  return records;
+}
+
+ranvik::LocateResult AsResult(const ranvik::BuildRecord& record) {
+  return {record.startIP, record.endIP, record.country.c_str(), record.area.c_str()};
+}
+
+// The two releases, and the differences from one to the other.
+struct ReleaseDiff {
+  std::string olderPath;
+  std::string newerPath;
+  std::vector<RangeDifference> differences;
+
+  // Where a text of side 0 (OLD) or 1 (NEW) lies, for a failure to read it.
+  std::string Origin(int side, const ranvik::BuildRecord& record) const {
+    return InputName(side == 0 ? olderPath : newerPath) + ": the range " + RangeText(record.startIP, record.endIP);
+  }
+};
+
+// The record of side 0 (OLD) or 1 (NEW) of a difference, or null.
+const ranvik::BuildRecord* SideOf(const RangeDifference& difference, int side) {
+  return side == 0 ? difference.older : difference.newer;
+}
+
+const char* const kSideKeys[] = {"old", "new"};
+
+std::string CountsText(const DifferenceCounts& counts) {
+  std::string text = "#";
+  for (int kind : {kInserted, kDeleted, kChanged}) {
+    text += std::string(kind == kInserted ? " " : ", ") + kChangeNames[kind] + " " +
+            std::to_string(counts.ranges[kind]) + " ranges (" + std::to_string(counts.addresses[kind]) + " addresses)";
+  }
+  return text + "\n";
+}
+
+std::string DiffText(const ReleaseDiff& diff) {
+  std::string text = "# kind\trange\told country\told area\tnew country\tnew area\n";
+  for (const RangeDifference& d : diff.differences) {
+    text += std::string(kChangeNames[d.kind]) + "\t" + RangeText(d.start, d.end);
+    for (int side = 0; side < 2; ++side) {
+      const ranvik::BuildRecord* record = SideOf(d, side);
+      text += "\t" + (record == nullptr ? std::string("-\t-") : ShownLocation(AsResult(*record)));
+    }
+    text += "\n";
+  }
+  return text + CountsText(CountDifferences(diff.differences));
+}
+
+Status DiffCsv(const ReleaseDiff& diff, std::string* csv) {
+  AppendCsvRow({"kind", "start IP", "end IP", "old country", "old area", "new country", "new area"}, csv);
+  for (const RangeDifference& d : diff.differences) {
+    std::vector<std::string> fields = {kChangeNames[d.kind], DottedIPv4(d.start), DottedIPv4(d.end)};
+    for (int side = 0; side < 2; ++side) {
+      const ranvik::BuildRecord* record = SideOf(d, side);
+      std::string country;
+      std::string area;
+      if (record != nullptr) {
+        RANVIK_RETURN_IF_ERROR(Utf8Texts(record->country.c_str(), record->area.c_str(), &country, &area)
+                                   .Within(diff.Origin(side, *record)));
+      }
+      fields.push_back(country);
+      fields.push_back(area);
+    }
+    AppendCsvRow(fields, csv);
+  }
+  return Status::OK();
+}
+
+Status DiffJson(const ReleaseDiff& diff, std::string* text) {
+  const DifferenceCounts counts = CountDifferences(diff.differences);
+  JsonWriter json;
+  json.BeginObject().Key("counts").BeginObject();
+  for (int kind : {kInserted, kDeleted, kChanged}) {
+    json.Key(kChangeNames[kind])
+        .BeginObject()
+        .Key("ranges")
+        .Number(counts.ranges[kind])
+        .Key("addresses")
+        .Number(counts.addresses[kind])
+        .EndObject();
+  }
+  json.EndObject().Key("ranges").BeginArray();
+  for (const RangeDifference& d : diff.differences) {
+    json.BeginObject()
+        .Key("kind")
+        .String(kChangeNames[d.kind])
+        .Key("start")
+        .String(DottedIPv4(d.start))
+        .Key("end")
+        .String(DottedIPv4(d.end));
+    for (int side = 0; side < 2; ++side) {
+      const ranvik::BuildRecord* record = SideOf(d, side);
+      json.Key(kSideKeys[side]);
+      if (record == nullptr) {
+        json.Null();
+        continue;
+      }
+      json.BeginObject();
+      RANVIK_RETURN_IF_ERROR(AppendLocationFields(record->country.c_str(), record->area.c_str(), &json)
+                                 .Within(diff.Origin(side, *record)));
+      json.EndObject();
+    }
+    json.EndObject();
+  }
+  *text = json.EndArray().EndObject().text() + "\n";
+  return Status::OK();
+}
+
+int RunDiff(const Arguments& arguments) {
+  const bool csv = arguments.Flag("--csv");
+  const bool json = arguments.Flag("--json");
+  if (csv && json) return ReportUsageError(*arguments.command, "--csv and --json exclude each other");
+  ReleaseDiff diff{arguments.positional[0], arguments.positional[1], {}};
+  std::string error;
+  const auto older = OpenDatabase(diff.olderPath, &error);
+  const auto newer = older == nullptr ? nullptr : OpenDatabase(diff.newerPath, &error);
+  if (newer == nullptr) return ReportFailure(error);
+  const std::vector<ranvik::BuildRecord> olderRecords = LocationRecords(*older);
+  const std::vector<ranvik::BuildRecord> newerRecords = LocationRecords(*newer);
+  diff.differences = DiffReleases(olderRecords, newerRecords);
+  std::string text;
+  Status written;
+  if (csv) {
+    written = DiffCsv(diff, &text);
+  } else if (json) {
+    written = DiffJson(diff, &text);
+  } else {
+    text = DiffText(diff);
+  }
+  if (!written.ok()) return ReportFailure(written.message());
+  return WriteStandardOutput(text) ? 0 : kFailure;
+}
+
+}  // namespace
+
+const Command kDiffCommand = {
+    "diff",
+    "OLD NEW [--csv | --json]",
+    "the ranges inserted, deleted and changed from one release to the next",
+    "Compares the locations that the two databases give each address, the version\n"
+    "records left out: a range is inserted where only NEW gives its addresses a\n"
+    "location, deleted where only OLD does, and changed where the two locations\n"
+    "differ. Neighbouring addresses that differ in the same way make one range,\n"
+    "however the releases cut them into records. Each range is shown with its old\n"
+    "and new country and area (- where there is none), then the counts of ranges\n"
+    "and addresses of each kind. --csv prints the ranges as CSV rows, --json as\n"
+    "one JSON object with the counts; texts are in UTF-8 in both.\n",
+    {},
+    {"--csv", "--json"},
+    2,
+    2,
+    2,
+    RunDiff,
+};
+
+}  // namespace ranvik_cli

@@ -1,0 +1,44 @@
+// Standard input and output where a subcommand reads or writes a file: the
+// path "-" names them, as in the tools operators know.
+//
+// Standard input can be read once per run. One thread at a time.
+#ifndef RANVIK_TOOLS_RANVIK_STANDARD_STREAMS_H_
+#define RANVIK_TOOLS_RANVIK_STANDARD_STREAMS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ranvik_cli {
+
+// True for "-".
+bool IsStandardStream(const std::string& path);
+
+// How messages name a file: "standard input" or "standard output" for "-".
+std::string InputName(const std::string& path);
+std::string OutputName(const std::string& path);
+
+// The rest of standard input, bytes as they come; false with the reason, also
+// when it holds more than `sizeLimit` bytes.
+bool ReadStandardInput(uint64_t sizeLimit, std::string* bytes, std::string* error);
+
+// The next line of standard input without its LF; false at the end of the
+// input, and also when it cannot be read (then *error says why).
+bool ReadStandardInputLine(std::string* line, std::string* error);
+
+// Writes bytes to standard output and flushes it; false with the reason.
+bool WriteStandardOutputBytes(const void* data, size_t size, std::string* error);
+
+// Copies standard input to a new file in the temporary folder, for a reader
+// that reads its file by name, refusing more than `sizeLimit` bytes; *path
+// names it. The file is removed when the program
+// ends, or earlier by ReleaseSpool.
+bool SpoolStandardInput(uint64_t sizeLimit, std::u16string* path, std::string* error);
+
+// Removes the spool file once its reader holds it; if the system does not let
+// it go then, it goes when the program ends.
+void ReleaseSpool(const std::u16string& path);
+
+}  // namespace ranvik_cli
+
+#endif  // RANVIK_TOOLS_RANVIK_STANDARD_STREAMS_H_

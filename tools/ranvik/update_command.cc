@@ -1,0 +1,172 @@
+// ranvik update: takes a local database to the newest release that a
+// publisher serves, over the client library.
+#include <cstdio>
+#include <string>
+
+#include "platform/standard_streams.h"
+#include "ranvik/client.h"
+#include "tools/ranvik/commands.h"
+#include "tools/ranvik/json.h"
+#include "tools/ranvik/terminal_text.h"
+
+namespace ranvik_cli {
+namespace {
+
+// Bounds of the options, so that a typing error cannot make a client hang
+// for hours or retry without end.
+constexpr uint32_t kMostTimeoutSeconds = 600;
+constexpr uint32_t kMostRetries = 10;
+
+// An updater for the length of one command.
+struct Updater {
+  Updater() : handle(ranvik_updater_new()) {}
+  ~Updater() { ranvik_updater_free(handle); }
+  ranvik_updater* handle;
+};
+
+// The decimal value of an option from `least` to `most`; false with the reason.
+bool NumberOption(const Arguments& arguments, const std::string& name, uint32_t least, uint32_t most,
+                  uint32_t* value, std::string* error) {
+  const std::string text = arguments.Option(name, "");
+  if (text.empty()) return true;
+  uint64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || number > most) {
+      number = uint64_t{most} + 1;
+      break;
+    }
+    number = number * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (number < least || number > most) {
+    *error = name + " takes a whole number from " + std::to_string(least) + " to " + std::to_string(most) +
+             ", not \"" + text + "\"";
+    return false;
+  }
+  *value = static_cast<uint32_t>(number);
+  return true;
+}
+
+// One line on standard error, redrawn as a download goes on: the file, a bar
+// and the bytes so far.
+void ShowProgress(void*, const char* url, uint64_t received, uint64_t total) {
+  constexpr int kBarWidth = 30;
+  std::string name = url;
+  name = name.substr(name.rfind('/') + 1);
+  if (name.size() > 32) name = "..." + name.substr(name.size() - 29);
+  const int filled = total == 0 ? 0 : static_cast<int>(kBarWidth * (received > total ? total : received) / total);
+  const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, ' ');
+  const std::string of = total == 0 ? "" : " of " + std::to_string(total);
+  std::fprintf(stderr, "\r%-32s [%s] %s%s bytes\x1b[K", OneLine(name).c_str(), bar.c_str(),
+               std::to_string(received).c_str(), of.c_str());
+  std::fflush(stderr);
+}
+
+const char* RouteName(int32_t route) {
+  switch (route) {
+    case RANVIK_ROUTE_DIRECT:
+      return "direct";
+    case RANVIK_ROUTE_CHAIN:
+      return "chain";
+    case RANVIK_ROUTE_FULL:
+      return "full";
+  }
+  return "none";
+}
+
+std::string ResultLine(const std::string& db, const ranvik_update_report& report) {
+  const std::string bytes = std::to_string(report.bytes_downloaded) + " bytes downloaded";
+  if (!report.changed) {
+    return db + ": version " + std::to_string(report.new_version) + " is the newest release; unchanged (" + bytes + ")";
+  }
+  const std::string from = report.old_version == 0 ? "created at" : "updated from " + std::to_string(report.old_version) + " to";
+  const std::string route = report.route == RANVIK_ROUTE_FULL ? "the full copy"
+                            : report.route == RANVIK_ROUTE_DIRECT ? "the direct patch"
+                                                                  : "a chain of " + std::to_string(report.steps) + " patches";
+  return db + ": " + from + " version " + std::to_string(report.new_version) + " by " + route + " (" + bytes + ")";
+}
+
+std::string JsonResult(int32_t error, const ranvik_update_report& report, const std::string& message) {
+  JsonWriter json;
+  json.BeginObject().Key("ok").Bool(error == RANVIK_OK);
+  if (error != RANVIK_OK) json.Key("error").String(ranvik_error_name(error));
+  json.Key("changed")
+      .Bool(report.changed != 0)
+      .Key("old_version")
+      .Number(report.old_version)
+      .Key("new_version")
+      .Number(report.new_version)
+      .Key("route")
+      .String(RouteName(report.route))
+      .Key("steps")
+      .Number(report.steps)
+      .Key("failed_routes")
+      .Number(report.failed_routes)
+      .Key("bytes_downloaded")
+      .Number(report.bytes_downloaded)
+      .Key("message")
+      .String(message);
+  return json.EndObject().text() + "\n";
+}
+
+int RunUpdate(const Arguments& arguments) {
+  const std::string& db = arguments.positional[0];
+  const std::string& baseUrl = arguments.positional[1];
+  uint32_t timeout = 30;
+  uint32_t retries = 2;
+  std::string error;
+  if (db == "-") return ReportUsageError(*arguments.command, "DB is a file, not standard input or output");
+  if (!NumberOption(arguments, "--timeout", 1, kMostTimeoutSeconds, &timeout, &error) ||
+      !NumberOption(arguments, "--retries", 0, kMostRetries, &retries, &error)) {
+    return ReportUsageError(*arguments.command, error);
+  }
+  Updater updater;
+  if (updater.handle == nullptr) return ReportFailure("out of memory");
+  ranvik_updater_set_timeouts(updater.handle, timeout * 1000, timeout);
+  ranvik_updater_set_retries(updater.handle, retries);
+  const bool showProgress = platform::StandardErrorIsTerminal() && !arguments.Flag("--json");
+  if (showProgress) ranvik_updater_set_progress(updater.handle, ShowProgress, nullptr);
+
+  const int32_t outcome = ranvik_update(updater.handle, db.c_str(), baseUrl.c_str());
+  if (showProgress) std::fputs("\r\x1b[K", stderr);
+  ranvik_update_report report;
+  ranvik_updater_report(updater.handle, &report);
+  const std::string message = ranvik_updater_message(updater.handle);
+  if (arguments.Flag("--json")) {
+    if (!WriteStandardOutput(JsonResult(outcome, report, message))) return kFailure;
+    return outcome == RANVIK_OK ? 0 : kFailure;
+  }
+  if (outcome != RANVIK_OK) return ReportFailure(message);
+  // The routes that failed before the one that worked, as notes.
+  for (size_t start = 0; start < message.size();) {
+    const size_t end = message.find('\n', start);
+    std::fprintf(stderr, "ranvik: note: %s\n", OneLine(message.substr(start, end - start)).c_str());
+    start = end == std::string::npos ? message.size() : end + 1;
+  }
+  return WriteStandardOutput(OneLine(ResultLine(db, report)) + "\n") ? 0 : kFailure;
+}
+
+}  // namespace
+
+const Command kUpdateCommand = {
+    "update",
+    "DB BASE_URL [--timeout SECONDS] [--retries N] [--json]",
+    "take DB to the newest release that the publisher serves under BASE_URL",
+    "BASE_URL is where the publisher's web folder is served: BASE_URL/versions.txt\n"
+    "names the newest release, BASE_URL/manifest.txt lists the releases. Takes the\n"
+    "route with the fewest bytes (the direct patch, the chain of patches or the\n"
+    "full copy), checks every step, and replaces DB, whole, only once the newest\n"
+    "release has been made and its SHA-256 matches the manifest's; a missing DB is\n"
+    "created from the full copy. On any failure DB stays as it was.\n"
+    "--timeout gives up a connection or a download that brings no byte for that\n"
+    "many seconds (default 30); --retries tries a failed download again up to N\n"
+    "times (default 2). A progress bar shows on a terminal. --json prints one JSON\n"
+    "object. Exit status 0 when DB is the newest release, changed or not.\n",
+    {"--timeout", "--retries"},
+    {"--json"},
+    2,
+    2,
+    0,
+    RunUpdate,
+};
+
+}  // namespace ranvik_cli

@@ -1,0 +1,125 @@
+// ranvik web check: whether a program folder's web/ folder is fit to upload,
+// and its repair (publisher/web_check.h).
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "publisher/web_check.h"
+#include "tools/ranvik/commands.h"
+#include "tools/ranvik/json.h"
+
+namespace ranvik_cli {
+namespace {
+
+// The program folder as a full path with its closing separator, as Dropshelf
+// knows its own: the generator runs in a patch folder and is handed paths of dat/.
+ranvik::Status ProgramFolder(const std::string& argument, std::u16string* folder) {
+  RANVIK_RETURN_IF_ERROR(platform::FullPath(platform::Utf16FromUtf8(argument), folder));
+  if (folder->back() != platform::kPathSeparator && folder->back() != u'/') *folder += platform::kPathSeparator;
+  return ranvik::Status::OK();
+}
+
+size_t ProblemCount(const std::vector<ranvik::WebFinding>& findings) {
+  size_t problems = 0;
+  for (const ranvik::WebFinding& finding : findings) problems += ranvik::IsProblem(finding) ? 1 : 0;
+  return problems;
+}
+
+// One line per repair step and per finding, then the outcome.
+std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
+  std::string text;
+  for (const ranvik::WebRepair& repair : repairs) {
+    text += repair.outcome.ok() ? "repaired: " + repair.path + ": " + repair.action + "\n"
+                                : "not repaired: " + repair.path + ": " + repair.outcome.message() + "\n";
+  }
+  for (const ranvik::WebFinding& finding : findings) {
+    text += finding.path + ": " + (ranvik::IsProblem(finding) ? "" : "note: ") + finding.problem + "\n";
+  }
+  const size_t problems = ProblemCount(findings);
+  text += problems == 0 ? "ok: the web folder holds\n"
+                        : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
+  return text;
+}
+
+std::string Json(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
+                 bool repaired) {
+  JsonWriter json;
+  json.BeginObject().Key("ok").Bool(ProblemCount(findings) == 0).Key("findings").BeginArray();
+  for (const ranvik::WebFinding& finding : findings) {
+    json.BeginObject()
+        .Key("kind")
+        .String(ranvik::WebFindingKindName(finding.kind))
+        .Key("problem")
+        .Bool(ranvik::IsProblem(finding))
+        .Key("path")
+        .String(finding.path)
+        .Key("message")
+        .String(finding.problem)
+        .EndObject();
+  }
+  json.EndArray();
+  if (repaired) {
+    json.Key("repairs").BeginArray();
+    for (const ranvik::WebRepair& repair : repairs) {
+      json.BeginObject().Key("path").String(repair.path).Key("action").String(repair.action).Key("error");
+      if (repair.outcome.ok()) {
+        json.Null();
+      } else {
+        json.String(repair.outcome.message());
+      }
+      json.EndObject();
+    }
+    json.EndArray();
+  }
+  return json.EndObject().text() + "\n";
+}
+
+int RunWebCheck(const Arguments& arguments) {
+  std::u16string programFolder;
+  const ranvik::Status found = ProgramFolder(arguments.positional[0], &programFolder);
+  if (!found.ok()) return ReportFailure(found.message());
+  const bool repair = arguments.Flag("--repair");
+  std::vector<ranvik::WebRepair> repairs;
+  std::vector<ranvik::WebFinding> findings;
+  if (repair) {
+    ranvik::RepairWebFolder(programFolder, &repairs, &findings);
+  } else {
+    findings = ranvik::CheckWebFolder(programFolder);
+  }
+  const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair) : Text(repairs, findings);
+  if (!WriteStandardOutput(text)) return kFailure;
+  return ProblemCount(findings) == 0 ? 0 : kFailure;
+}
+
+}  // namespace
+
+const Command kWebCheckCommand = {
+    "web check",
+    "PROGRAM_FOLDER [--repair] [--json]",
+    "check the published web/ folder against the releases in dat/ before it is uploaded",
+    "Checks what Dropshelf publishes beside the programs in PROGRAM_FOLDER: that\n"
+    "the manifest lists exactly the archives in dat/ with their sizes and SHA-256,\n"
+    "that each full copy decodes to its archive, that every patch has a good\n"
+    "header CRC, decodes, and applied to its older archive gives its newer archive\n"
+    "byte for byte, that every release but the first has the patch from the one\n"
+    "before it, that no patch is still being made, and that web/versions.txt is\n"
+    "the copy of versions.ini. Prints one line per problem (a note where a patch\n"
+    "gives the newer records of an archive that another tool laid out), then ok\n"
+    "or the number of problems; exit status 0 only when there is no problem.\n"
+    "Without --repair nothing is changed.\n"
+    "\n"
+    "--repair first makes what a release would have made: the missing or damaged\n"
+    "patches, by running the folder's Difforge and waiting for it, the full copies,\n"
+    "the manifest and the published list; it removes patches left half-made, and\n"
+    "then checks again. --json prints the findings (and the repairs) as one JSON\n"
+    "object.\n",
+    {},
+    {"--repair", "--json"},
+    1,
+    1,
+    0,
+    RunWebCheck,
+};
+
+}  // namespace ranvik_cli
