@@ -54,14 +54,11 @@ TEST(HostileDatabasesTest, RanvikSaysWhyAWrappedIndexIsRefused) {
   TempFolder folder;
   const std::string wrapped = folder.Child("wrapped.dat");
   WriteFile(wrapped, WrappedIndexRelease(kNewer));
-  const ProgramOutcome info = Ranvik({"info", wrapped});
-  EXPECT_EQ(info.exitStatus, 1);
-  EXPECT_EQ(info.standardOutput, std::string("valid:          no (damaged: ") + kWrappedIndex + ")\n");
-
   // Every command that works on the records refuses the file before it looks at one.
   WriteFile(folder.Child("some.dif"), "not read");
   const std::string refusal = wrapped + ": a damaged Ranvik database: " + kWrappedIndex;
   for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{
+           {"info", wrapped},
            {"dump", wrapped},
            {"lookup", wrapped, "1.2.3.4"},
            {"patch", "apply", wrapped, folder.Child("some.dif"), folder.Child("out.dat")},

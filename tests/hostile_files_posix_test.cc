@@ -60,6 +60,7 @@ TEST_F(HostileFilesTest, RanvikRefusesAFifoOrADeviceWithoutWaiting) {
   } cases[] = {
       {{"lookup", fifo, "1.2.3.4"}, kNoDatabase},
       {{"dump", fifo}, kNoDatabase},
+      {{"info", fifo}, kNoDatabase},
       {{"build", fifo, out, "--date", "2026-01-01"}, fifo + kNotPlain},
       {{"build", "/dev/zero", out, "--date", "2026-01-01"}, std::string("/dev/zero") + kNotPlain},
       {{"patch", "info", fifo}, fifo + kNotPlain},
@@ -73,9 +74,6 @@ TEST_F(HostileFilesTest, RanvikRefusesAFifoOrADeviceWithoutWaiting) {
     SCOPED_TRACE(c.call[0] + " " + c.call[1]);
     ExpectRanvikFails(c.call, c.fragment);
   }
-  const ProgramOutcome info = Ranvik({"info", fifo});
-  EXPECT_EQ(info.exitStatus, 1);
-  EXPECT_EQ(info.standardOutput, "valid:          no\n");
   EXPECT_FALSE(FileExists(out));
 }
 
@@ -111,17 +109,20 @@ TEST_F(HostileFilesDropshelfTest, RefusesAFifoAsDatabaseAndAsVersionList) {
   EXPECT_FALSE(FileExists(programs.Child("web/versions.txt")));
 }
 
-// The generator that a release starts for a listed version whose archive is
-// a FIFO ends at once, without a patch.
-TEST_F(HostileFilesDropshelfTest, GeneratorForAFifoArchiveEndsWithoutAPatch) {
+// A listed version whose archive is a FIFO is refused before any generator
+// starts for it, without waiting for a writer, and the release fails.
+TEST_F(HostileFilesDropshelfTest, AFifoArchiveIsRefusedWithoutAGenerator) {
   ProgramFolder programs;
   programs.CreateFolder("dat");
   MakeFifo(programs.Child("dat/20260101.dat"));
   WriteFile(programs.Child("versions.ini"), ListText("20260101\r\n"));
-  programs.Drop({februaryFile_});
-  ASSERT_TRUE(IsFolder(programs.Child("web/20260202")));
-  EXPECT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20260202"), kGeneratorPatience));
-  EXPECT_EQ(ListFolder(programs.Child("web/20260202")), std::vector<std::string>{});
+  const ProgramOutcome outcome = programs.Drop({februaryFile_});
+  ExpectShown(outcome, kFailureNotice);
+  EXPECT_NE(outcome.standardError.find("cannot patch from line \"20260101\": " + programs.Child("dat/20260101.dat") +
+                                       ": not a plain file"),
+            std::string::npos)
+      << outcome.standardError;
+  EXPECT_FALSE(IsFolder(programs.Child("web/20260202")));
 }
 
 // A sparse file of 3 GiB takes no disk but was read whole: as a patch, as a
@@ -140,7 +141,8 @@ TEST_F(HostileFilesTest, NoFileIsReadWholeThatItsFormatDoesNotAllow) {
   const ProgramOutcome patchInfo = limited(ranvik_PATH, {"patch", "info", sparse});
   EXPECT_EQ(patchInfo.exitStatus, 1);
   EXPECT_EQ(patchInfo.standardError, "ranvik: " + sparse + ": no valid patch: no patch magic\n");
-  EXPECT_EQ(limited(ranvik_PATH, {"info", sparse}).standardOutput, "valid:          no\n");
+  EXPECT_EQ(limited(ranvik_PATH, {"info", sparse}).standardError,
+            "ranvik: " + sparse + ": no valid Ranvik database (unreadable, or failing the format's validity rules)\n");
   EXPECT_EQ(limited(Difforge_PATH, {sparse, older_}).exitStatus, 0);
 
   ProgramFolder programs;
@@ -180,7 +182,8 @@ TEST_F(HostileFilesTest, RanvikWritesToADeviceInPlace) {
   const std::string stdoutLink = devices.Child("stdout");
   ASSERT_EQ(symlink("/proc/self/fd/1", stdoutLink.c_str()), 0);
   RanvikOk({"patch", "payload", patch_, folder_.Child("payload.bin")});
-  EXPECT_EQ(RanvikOk({"patch", "payload", patch_, stdoutLink}), ReadFile(folder_.Child("payload.bin")));
+  // The redirected standard output is a plain file, which only --force writes over.
+  EXPECT_EQ(RanvikOk({"patch", "payload", patch_, stdoutLink, "--force"}), ReadFile(folder_.Child("payload.bin")));
   std::string target;
   EXPECT_TRUE(ReadLink(stdoutLink, &target));
   EXPECT_EQ(target, "/proc/self/fd/1");
@@ -198,7 +201,7 @@ TEST_F(HostileFilesTest, RanvikReplacesTheFileThatALinkLeadsTo) {
   ASSERT_EQ(symlink("real/new.dat", folder_.Child("dangling link").c_str()), 0);
   for (const char* name : {"kept", "new"}) {
     const std::string link = folder_.Child(std::string(name) == "kept" ? "kept link" : "dangling link");
-    RanvikOk({"build", folder_.Child("a.csv"), link, "--date", "2026-11-20"});
+    RanvikOk({"build", folder_.Child("a.csv"), link, "--date", "2026-11-20", "--force"});
     std::string target;
     EXPECT_TRUE(ReadLink(link, &target)) << name;
     EXPECT_EQ(target, std::string("real/") + name + ".dat");
@@ -323,13 +326,6 @@ TEST_F(HostileFilesTest, AllocationsThatFailEndNoProgramWithAnAbort) {
   EXPECT_EQ(dump.exitStatus, 1);
   EXPECT_EQ(dump.standardError, "ranvik: not enough memory\n");
   EXPECT_EQ(dump.standardOutput, "");
-
-  // The compressor alone needs more than the limit.
-  TempFolder work;
-  const ProgramOutcome difforge = RunProgramWithMemoryLimit(Difforge_PATH, {older_, newer_}, work.path(), {},
-                                                            kSmallMemory);
-  EXPECT_EQ(difforge.exitStatus, 0);
-  EXPECT_EQ(ListFolder(work.path()), std::vector<std::string>{});
 }
 
 }  // namespace

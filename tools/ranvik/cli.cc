@@ -37,9 +37,9 @@ bool ReportSummary(const Arguments& arguments, const std::string& outPath, const
 }
 
 bool MayWriteOutput(const Arguments& arguments, const std::string& path, std::string* error) {
-  if (IsStandardStream(path) || arguments.Flag("--force") || !platform::NameExists(platform::Utf16FromUtf8(path))) {
-    return true;
-  }
+  // A device (the null device, a terminal) takes the bytes in place: no file is replaced.
+  if (IsStandardStream(path) || arguments.Flag("--force")) return true;
+  if (!platform::FindPlainFile(platform::Utf16FromUtf8(path)).ok()) return true;
   *error = path + ": exists already; -f (--force) replaces it";
   return false;
 }

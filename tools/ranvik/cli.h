@@ -62,8 +62,9 @@ int ReportUsageError(const Command& command, const std::string& message);
 // with --quiet. False (reported) when it cannot be written.
 bool ReportSummary(const Arguments& arguments, const std::string& outPath, const std::string& text);
 
-// False, with "PATH: reason", when `path` names something that exists and
-// --force was not given: an output file replaces nothing by mistake.
+// False, with "PATH: reason", when `path` names a plain file (links
+// followed) and --force was not given: an output file replaces nothing by
+// mistake. A device takes the bytes in place and needs no --force.
 bool MayWriteOutput(const Arguments& arguments, const std::string& path, std::string* error);
 
 // Writes to standard output; false (with the reason reported) when it fails.
