@@ -275,7 +275,9 @@ TEST_P(DropshelfKilledAtTest, EveryCallLeavesTheFolderInTheOldOrTheNewState) {
     }
     Repair(programs);
     const bool undone = programs.Contents() == oldState;
-    if (!undone) EXPECT_EQ(settled(programs), newState);
+    if (!undone) {
+      EXPECT_EQ(settled(programs), newState);
+    }
     // The next drop of the same file finds the version released or releases it.
     ExpectShown(programs.Drop({februaryFile_}), undone ? kSuccessNotice : kDuplicateNotice);
     EXPECT_EQ(settled(programs), newState);
