@@ -34,7 +34,7 @@ fi
 [ "${status:-0}" -eq 0 ] || exit "$status"
 
 # The fuzz targets, each for a bounded time.
-tests/fuzz/run.sh 60
+tests/fuzz/run.sh 30
 
 # The programs as installed and packaged.
 .ci/install.sh

@@ -60,6 +60,9 @@ done)
 echo "web/versions.txt:"
 cat "$PROGRAM/web/versions.txt"
 
+step "ranvik web check: the web/ folder against the releases in dat/, before it is uploaded"
+"$RANVIK" web check "$PROGRAM"
+
 step "ranvik patch info $(basename "$PATCH")"
 "$RANVIK" patch info "$PATCH"
 "$RANVIK" patch dump "$PATCH"

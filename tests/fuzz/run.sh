@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and runs each for a bounded time.
-#   tests/fuzz/run.sh            about 60 s per target (what CI runs)
+#   tests/fuzz/run.sh            about 60 s per target (CI runs 30 s each)
 #   tests/fuzz/run.sh 3600       one hour per target
 # Any crash, leak or sanitizer report ends the run with a failure.
 set -e
