@@ -159,7 +159,9 @@ ranvik::RanvikReader& NewerReader() {
 }
 
 void Walk(WalkOutput* out) {
-  ranvik::DiffRecords(OlderReader(), NewerReader(), &out->recordArea, &out->countryPool, &out->areaPool);
+  const ranvik::Status walked =
+      ranvik::DiffRecords(OlderReader(), NewerReader(), &out->recordArea, &out->countryPool, &out->areaPool);
+  if (!walked.ok()) std::fprintf(stderr, "the walk was refused: %s\n", walked.message().c_str());
 }
 
 const WalkOutput& OneWalk() {
@@ -229,11 +231,9 @@ void BM_VerifyDecode(benchmark::State& state) {
   std::vector<uint8_t> stream(ranvik::StreamCapacity(payload.size()));
   size_t streamLength = stream.size();
   ranvik::CompressPatchPayload(stream.data(), &streamLength, payload.data(), payload.size());
-  std::vector<uint8_t> decoded(payload.size() + 1);
+  std::vector<uint8_t> decoded;
   for (auto _ : state) {
-    size_t decodedLength = 0;
-    if (!ranvik::DecodeStream(ranvik::kPatchProperties, stream.data(), streamLength, decoded.data(), decoded.size(),
-                              &decodedLength)) {
+    if (!ranvik::DecodeStream(ranvik::kPatchProperties, stream.data(), streamLength, payload.size() + 1, &decoded)) {
       state.SkipWithError("decoding failed");
     }
   }

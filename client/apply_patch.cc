@@ -1,23 +1,44 @@
 #include "client/apply_patch.h"
 
 #include <string>
-#include <utility>
+
+#include "database/database_format.h"
 
 namespace ranvik {
+namespace {
 
-std::vector<BuildRecord> RecordList(RanvikReader& reader) {
-  std::vector<BuildRecord> records;
-  const uint32_t count = reader.GetInfo().recordCount;
-  records.reserve(count);
-  for (uint32_t k = 1; k <= count; ++k) {
-    const LocateResult* record = reader.GetRecord(k);
-    records.push_back({record->startIP, record->endIP, record->country, record->area});
+Status Unfit(const std::string& reason) { return Status::Corruption("", reason); }
+
+// Ok when the records are the newer release that the header names.
+Status IsNewerRelease(const PatchHeader& header, const std::vector<LocateResult>& records) {
+  if (records.empty()) return Unfit("the patch deletes every record, so it leads to no database");
+  if (records.size() != header.newerRecordCount) {
+    return Unfit("the patch gives " + std::to_string(records.size()) + " records, not the " +
+                 std::to_string(header.newerRecordCount) + " of the newer release");
   }
-  return records;
+  const uint32_t version = VersionFromDateText(records.back().area);
+  if (version != header.newerVersion) {
+    return Unfit("the patched last record gives version " + std::to_string(version) + ", not " +
+                 std::to_string(header.newerVersion) + ": the patch does not reach the newer version record");
+  }
+  return Status::OK();
 }
 
-Status ApplyPatch(const Patch& patch, const std::vector<BuildRecord>& older, std::vector<BuildRecord>* result) {
-  if (older.size() != patch.header.olderRecordCount) return Status::Corruption("", "the older record count differs");
+}  // namespace
+
+Status RecordList(RanvikReader& reader, std::vector<LocateResult>* records) {
+  records->clear();
+  // The count of a wrapped index is no measure of the file, so it is refused before anything is reserved.
+  RANVIK_RETURN_IF_ERROR(reader.CheckIndexInFile());
+  const uint32_t count = reader.GetInfo().recordCount;
+  records->reserve(count);
+  for (uint32_t k = 1; k <= count; ++k) records->push_back(*reader.GetRecord(k));
+  return Status::OK();
+}
+
+Status ApplyChanges(const Patch& patch, const std::vector<LocateResult>& older, std::vector<LocateResult>* result) {
+  result->clear();
+  if (older.size() != patch.header.olderRecordCount) return Unfit("the older record count differs");
   std::vector<PatchChange> changes;
   RANVIK_RETURN_IF_ERROR(ListChanges(patch, &changes));
 
@@ -29,22 +50,21 @@ Status ApplyPatch(const Patch& patch, const std::vector<BuildRecord>& older, std
     if (change.record.kind == kInsert) {
       insertsAfter[k].push_back(&change);
     } else if (changeOf[k] != nullptr) {
-      return Status::Corruption("", "older record " + std::to_string(k) + " is changed twice");
+      return Unfit("older record " + std::to_string(k) + " is changed twice");
     } else {
       changeOf[k] = &change;
     }
   }
 
-  result->clear();
   std::vector<bool> inserted;
   for (size_t k = 0; k <= older.size(); ++k) {
     if (k > 0 && (changeOf[k] == nullptr || changeOf[k]->record.kind != kDelete)) {
-      BuildRecord kept = older[k - 1];
+      LocateResult kept = older[k - 1];
       if (changeOf[k] != nullptr) {
         kept.country = changeOf[k]->country;
         kept.area = changeOf[k]->area;
       }
-      result->push_back(std::move(kept));
+      result->push_back(kept);
       inserted.push_back(false);
     }
     for (const PatchChange* insert : insertsAfter[k]) {
@@ -56,6 +76,13 @@ Status ApplyPatch(const Patch& patch, const std::vector<BuildRecord>& older, std
     if (inserted[i]) (*result)[i].endIP = i + 1 < result->size() ? (*result)[i + 1].startIP - 1 : 0xFFFFFFFFu;
   }
   return Status::OK();
+}
+
+Status ApplyPatch(const Patch& patch, const std::vector<LocateResult>& older, std::vector<LocateResult>* result) {
+  RANVIK_RETURN_IF_ERROR(ApplyChanges(patch, older, result));
+  const Status reached = IsNewerRelease(patch.header, *result);
+  if (!reached.ok()) result->clear();
+  return reached;
 }
 
 }  // namespace ranvik

@@ -1,5 +1,11 @@
 // What a client makes of a patch: the older database's record list with the
-// patch's changes applied.
+// patch's changes applied, checked to be the newer release the header names.
+//
+// Record lists are LocateResults whose texts belong to someone else: the
+// older list's to its reader, an inserted or modified record's to the patch.
+// A text that many records share is never copied, so the memory that a list
+// takes grows with its number of records only. The reader and the patch must
+// outlive the lists made from them.
 //
 // The patch is checked as it is applied and a patch that does not fit the
 // records fails with a Corruption status; nothing is trusted. Plain functions
@@ -9,7 +15,7 @@
 
 #include <vector>
 
-#include "database/database_builder.h"
+#include "database/locate_base.h"
 #include "database/ranvik_reader.h"
 #include "generator/patch_format.h"
 #include "platform/status.h"
@@ -17,16 +23,24 @@
 namespace ranvik {
 
 // Records 1 to the record count of a valid reader, in order: the record list
-// that a patch applies to or leads to.
-std::vector<BuildRecord> RecordList(RanvikReader& reader);
+// that a patch applies to or leads to. A Corruption, and no list, for a file
+// whose index does not lie inside it (RanvikReader::CheckIndexInFile).
+Status RecordList(RanvikReader& reader, std::vector<LocateResult>* records);
 
-// Applies the patch to the older database's records, which must be as many
-// as the header says: keeps every record that no Delete names, gives a
-// Modify's record its new texts, and puts the Inserts of index k, in order,
+// Applies the patch's changes to the older database's records, which must be
+// as many as the header says: keeps every record that no Delete names, gives
+// a Modify's record its new texts, and puts the Inserts of index k, in order,
 // right after older record k. An inserted record's end IP is not carried; it
 // is taken as the address before the next record's start, which holds for
-// databases whose ranges adjoin.
-Status ApplyPatch(const Patch& patch, const std::vector<BuildRecord>& older, std::vector<BuildRecord>* result);
+// databases whose ranges adjoin. The list may fall short of the newer release
+// (a run of changes that no matching pair closed is not in the patch).
+Status ApplyChanges(const Patch& patch, const std::vector<LocateResult>& older, std::vector<LocateResult>* result);
+
+// ApplyChanges, then the check that the result is the newer release that the
+// header names: its record count and the version that its last record's date
+// gives. A patch that deletes every record, or leads anywhere else, fails
+// and leaves *result empty.
+Status ApplyPatch(const Patch& patch, const std::vector<LocateResult>& older, std::vector<LocateResult>* result);
 
 }  // namespace ranvik
 

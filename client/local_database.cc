@@ -48,8 +48,24 @@ ClientError ReadDatabaseRecords(const std::string& path, DatabaseRecords* databa
   std::unique_ptr<RanvikReader> reader;
   const ClientError opened = OpenDatabaseFile(path, &reader);
   if (!opened.ok()) return opened;
+  std::vector<LocateResult> records;
+  const Status listed = RecordList(*reader, &records);
+  if (!listed.ok()) return Fail(RANVIK_ERROR_NOT_A_DATABASE, listed.Within(path));
+  // The reader lets go of its file before the file is replaced; the texts
+  // move to a copy of its bytes, at the same offsets.
+  const platform::ByteSpan view = reader->FileBytes();
+  const char* const begin = static_cast<const char*>(view.data);
+  auto bytes = std::make_shared<const std::string>(begin, view.size);
+  const auto rebased = [&](const char* text) {
+    return text >= begin && text < begin + view.size ? bytes->data() + (text - begin) : text;
+  };
+  for (LocateResult& record : records) {
+    record.country = rebased(record.country);
+    record.area = rebased(record.area);
+  }
   database->version = reader->GetInfo().version;
-  database->records = RecordList(*reader);
+  database->records = std::move(records);
+  database->owners = {std::move(bytes)};
   return ClientError::Ok();
 }
 

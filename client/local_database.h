@@ -14,15 +14,19 @@
 
 #include "client/client_error.h"
 #include "database/database_builder.h"
+#include "database/locate_base.h"
 #include "database/ranvik_reader.h"
 
 namespace ranvik {
 
 // A database as a client works on it: its records in order and its version
-// (read from its last record).
+// (read from its last record). The records' texts lie in what `owners` keeps
+// alive: a copy of the file's bytes, and the patches that led here. A list
+// made from another shares its owners, so that no text is copied per record.
 struct DatabaseRecords {
   uint32_t version = 0;
-  std::vector<BuildRecord> records;
+  std::vector<LocateResult> records;
+  std::vector<std::shared_ptr<const void>> owners;
 };
 
 // Opens the database at `path` (UTF-8) for reading. Errors: INVALID_ARGUMENT

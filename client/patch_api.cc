@@ -41,7 +41,7 @@ ClientError ReadPatchFile(const std::string& path, std::string* bytes) {
   if (!error && size > kLargestDownload) {
     return Fail(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "larger than any patch a client takes"));
   }
-  const Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), bytes);
+  const Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), kLargestDownload, bytes);
   return read.ok() ? ClientError::Ok() : FileFailure(read);
 }
 

@@ -1,5 +1,6 @@
 #include "client/patch_step.h"
 
+#include <memory>
 #include <vector>
 
 #include "client/apply_patch.h"
@@ -95,11 +96,11 @@ ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& pat
   ClientError checked = CheckHeader(header, patchBytes, older, patchName, release);
   if (!checked.ok()) return checked;
 
-  Patch patch;
-  Status status = ReadPatch(patchBytes, &patch);
+  auto patch = std::make_shared<Patch>();
+  Status status = ReadPatch(patchBytes, patch.get());
   if (!status.ok()) return DecoderFailure(status, patchName);
-  std::vector<BuildRecord> records;
-  status = ApplyPatch(patch, older.records, &records);
+  std::vector<LocateResult> records;
+  status = ApplyChanges(*patch, older.records, &records);
   if (!status.ok()) return DecoderFailure(status, patchName);
 
   const std::string what = patchName + ": the result";
@@ -107,7 +108,8 @@ ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& pat
     return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, what, "has a record count of", header.newerRecordCount,
                     records.size());
   }
-  const uint32_t version = VersionFromDateText(records.back().area.c_str());
+  if (records.empty()) return BadPatch(patchName, "deletes every record");
+  const uint32_t version = VersionFromDateText(records.back().area);
   if (version != header.newerVersion) {
     return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, what, "has version", header.newerVersion, version);
   }
@@ -119,6 +121,8 @@ ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& pat
   if (!checked.ok()) return checked;
   newer->version = version;
   newer->records = std::move(records);
+  newer->owners = older.owners;
+  newer->owners.push_back(std::move(patch));
   return ClientError::Ok();
 }
 

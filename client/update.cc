@@ -143,7 +143,7 @@ class Update {
     status = client_.GetToFile(url, scratch.path(), limit, &reply);
     report_->bytes_downloaded += reply.allBodyBytes;
     if (!status.ok()) return RequestFailure(status);
-    status = platform::ReadWholeFile(scratch.path(), bytes);
+    status = platform::ReadWholeFile(scratch.path(), limit, bytes);
     return status.ok() ? ClientError::Ok() : LocalFailure(status);
   }
 

@@ -1,6 +1,7 @@
 #include "database/database_builder.h"
 
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -10,11 +11,20 @@
 namespace ranvik {
 namespace {
 
+// One record as the layout takes it: its texts are views of the caller's,
+// which outlive the build, so that no text is copied per record.
+struct RecordTexts {
+  uint32_t startIP;
+  uint32_t endIP;
+  std::string_view country;
+  std::string_view area;
+};
+
 class Layout {
  public:
   explicit Layout(std::string* file) : file_(file) { file_->assign(kDatabaseHeaderSize, '\0'); }
 
-  bool Add(const BuildRecord& record, uint32_t* offset) {
+  bool Add(const RecordTexts& record, uint32_t* offset) {
     const auto key = std::make_pair(record.country, record.area);
     const auto known = locations_.find(key);
     if (known != locations_.end()) {
@@ -38,7 +48,7 @@ class Layout {
   uint32_t Position() const { return static_cast<uint32_t>(file_->size()); }
 
  private:
-  static bool StartsWithMarker(const std::string& text, bool country) {
+  static bool StartsWithMarker(std::string_view text, bool country) {
     if (text.empty()) return false;
     const uint8_t first = static_cast<uint8_t>(text[0]);
     return first == kTextRedirect || (country && first == kFullRedirect);
@@ -49,7 +59,7 @@ class Layout {
     AppendLE(file_, target, 3);
   }
 
-  void StoreApart(const std::string& text) {
+  void StoreApart(std::string_view text) {
     if (texts_.count(text) != 0) return;
     texts_.emplace(text, Position());
     file_->append(text);
@@ -57,7 +67,7 @@ class Layout {
   }
 
   // A text field: a redirect to an earlier copy, or the text inline.
-  void AddField(const std::string& text) {
+  void AddField(std::string_view text) {
     const auto known = texts_.find(text);
     if (known != texts_.end()) {
       AppendRedirect(kTextRedirect, known->second);
@@ -69,13 +79,11 @@ class Layout {
   }
 
   std::string* file_;
-  std::map<std::pair<std::string, std::string>, uint32_t> locations_;
-  std::unordered_map<std::string, uint32_t> texts_;
+  std::map<std::pair<std::string_view, std::string_view>, uint32_t> locations_;
+  std::unordered_map<std::string_view, uint32_t> texts_;
 };
 
-}  // namespace
-
-Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, size_t* failedRecord) {
+Status Build(const std::vector<RecordTexts>& records, std::string* file, size_t* failedRecord) {
   file->clear();
   if (records.empty()) return Status::InvalidArgument("", "a database needs at least one record");
   std::vector<uint32_t> offsets;
@@ -103,6 +111,25 @@ Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file,
   StoreLE32(reinterpret_cast<uint8_t*>(&(*file)[0]), static_cast<uint32_t>(first));
   StoreLE32(reinterpret_cast<uint8_t*>(&(*file)[4]), static_cast<uint32_t>(last));
   return Status::OK();
+}
+
+// Views of the texts of BuildRecords or of LocateResults.
+template <typename Record>
+Status BuildFromViews(const std::vector<Record>& records, std::string* file, size_t* failedRecord) {
+  std::vector<RecordTexts> texts;
+  texts.reserve(records.size());
+  for (const Record& r : records) texts.push_back({r.startIP, r.endIP, r.country, r.area});
+  return Build(texts, file, failedRecord);
+}
+
+}  // namespace
+
+Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, size_t* failedRecord) {
+  return BuildFromViews(records, file, failedRecord);
+}
+
+Status BuildDatabase(const std::vector<LocateResult>& records, std::string* file, size_t* failedRecord) {
+  return BuildFromViews(records, file, failedRecord);
 }
 
 }  // namespace ranvik

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "database/locate_base.h"
 #include "platform/status.h"
 
 namespace ranvik {
@@ -38,6 +39,11 @@ constexpr size_t kMaxRecordTextBytes = (size_t{1} << 24) - 8 - 4 - 2 - 2 * 4;
 // first 16 MiB (TooLarge; then *failedRecord, when given, is the position in
 // `records` of that record) or when the file would reach 4 GiB (TooLarge).
 Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, size_t* failedRecord = nullptr);
+
+// The same from records whose NUL-terminated texts belong to someone else
+// (a reader, a patch), who keeps them for the length of the call; no text is
+// copied but into the file.
+Status BuildDatabase(const std::vector<LocateResult>& records, std::string* file, size_t* failedRecord = nullptr);
 
 }  // namespace ranvik
 

@@ -1,6 +1,8 @@
 #include "database/ranvik_reader.h"
 
+#include <cassert>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "database/database_format.h"
@@ -14,6 +16,18 @@ namespace {
 
 const char kEmptyText[1] = "";
 
+// Files of 4 GiB or more lie outside the format, whose offsets are 32-bit.
+constexpr uint64_t kMostFileBytes = UINT32_MAX;
+
+// The validity rules, on the file's size and the `length` bytes of its start
+// that were read (fewer than the size when the file was cut short meanwhile).
+bool PassesValidityRules(uint64_t size, const uint8_t* header, size_t length) {
+  if (size <= kDatabaseHeaderSize || size > kMostFileBytes || length < kDatabaseHeaderSize) return false;
+  const uint32_t last = LoadLE32(header + 4);
+  const uint32_t indexLength = last - LoadLE32(header);
+  return indexLength % kIndexEntrySize == 0 && static_cast<uint32_t>(size) - last == kIndexEntrySize;
+}
+
 }  // namespace
 
 RanvikReader::RanvikReader(const char16_t* path)
@@ -23,25 +37,41 @@ RanvikReader::RanvikReader(const char16_t* path)
       result_{0, 0, kEmptyText, kEmptyText},
       viewSize_(0),
       textLimit_(0) {
-  platform::MappedFile mapping;
-  if (!platform::MappedFile::Open(path, &mapping).ok()) return;
-  // File offsets are 32-bit: only the low 32 bits of the size count.
-  const uint32_t size = static_cast<uint32_t>(mapping.size());
-  if (size <= kDatabaseHeaderSize) return;
-
-  const uint32_t first = LoadLE32(mapping.data());
-  const uint32_t last = LoadLE32(mapping.data() + 4);
-  const uint32_t indexLength = last - first;
-  if (indexLength % kIndexEntrySize != 0 || size - last != kIndexEntrySize) return;
-  mapping_ = std::move(mapping);
-  view_ = mapping_.data();
-  viewSize_ = mapping_.size();
+  // The header and the size decide before the file is read whole, so that
+  // no file that is no database (a large one of zeros, say) is held in memory.
+  std::string header;
+  uint64_t size = 0;
+  if (!platform::ReadFileStart(path, kDatabaseHeaderSize, &header, &size).ok() ||
+      !PassesValidityRules(size, reinterpret_cast<const uint8_t*>(header.data()), header.size())) {
+    return;
+  }
+  // The file may have changed since, so the rules are applied to what is held.
+  platform::FileImage image;
+  if (!platform::FileImage::Open(path, kMostFileBytes, &image).ok() ||
+      !PassesValidityRules(image.size(), image.data(), image.size())) {
+    return;
+  }
+  const uint32_t indexLength = LoadLE32(image.data() + 4) - LoadLE32(image.data());
+  image_ = std::move(image);
+  view_ = image_.data();
+  viewSize_ = image_.size();
   // Texts and index entries are full of zero bytes, so this stops after a few.
   textLimit_ = viewSize_;
   while (textLimit_ > 0 && view_[textLimit_ - 1] != 0) --textLimit_;
   info_.recordCount = indexLength / kIndexEntrySize + 1;
   valid_ = true;  // set before the version record is read through GetRecord
   info_.version = VersionFromDateText(GetRecord(info_.recordCount)->area);
+}
+
+Status RanvikReader::CheckIndexInFile() const {
+  assert(valid_ && "only a valid reader has an index");
+  // The last entry ends the file (a validity rule), so the index lies inside
+  // it exactly when it does not wrap around the 32-bit offsets to get there.
+  const uint32_t first = LoadLE32(view_);
+  const uint32_t last = LoadLE32(view_ + 4);
+  if (first <= last) return Status::OK();
+  return Status::Corruption("", "its index does not lie inside the file: the first index offset (" +
+                                    std::to_string(first) + ") lies above the last (" + std::to_string(last) + ")");
 }
 
 const LocateResult* RanvikReader::Fallback() {

@@ -6,14 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ranvik {
 
-// Decodes into `out` (room for `capacity` bytes) and sets *decodedLength.
-// True only when the end marker was reached within the room and was followed
-// by nothing: the whole stream, and no more, is one complete stream.
-bool DecodeStream(const uint8_t* properties, const uint8_t* stream, size_t streamLength, uint8_t* out,
-                  size_t capacity, size_t* decodedLength);
+// Decodes into *out, which grows with what the stream really yields and never
+// beyond `mostBytes`: a stream that claims much and holds little costs
+// little. True only when the end marker was reached within `mostBytes` and
+// was followed by nothing: the whole stream, and no more, is one complete
+// stream. *out holds what was decoded either way.
+bool DecodeStream(const uint8_t* properties, const uint8_t* stream, size_t streamLength, size_t mostBytes,
+                  std::vector<uint8_t>* out);
 
 }  // namespace ranvik
 

@@ -14,6 +14,39 @@ struct WalkOutput {
   StringPool* areaPool;
 };
 
+// What the walk may still spend on texts (see diff_records.h).
+class TextBudget {
+ public:
+  TextBudget(const RanvikReader& older, const RanvikReader& newer, const WalkOutput& out)
+      : out_(out),
+        textBytesLeft_(kWalkTextBytesPerFileByte * (older.FileSize() + newer.FileSize()) + kWalkTextAllowance),
+        poolLimit_(kPoolBytesPerFileByte * newer.FileSize()) {}
+
+  // Record `recordNumber` of `reader`, its texts counted; null once the walk
+  // has looked at more text than it may.
+  const LocateResult* Look(RanvikReader& reader, uint32_t recordNumber) {
+    const LocateResult* record = reader.GetRecord(recordNumber);
+    const uint64_t textBytes = std::strlen(record->country) + std::strlen(record->area) + 2;
+    if (textBytes > textBytesLeft_) return nullptr;
+    textBytesLeft_ -= textBytes;
+    return record;
+  }
+
+  // False once the pools hold more than they may.
+  bool PoolsFit() const {
+    return out_.countryPool->GetBytes().size + out_.areaPool->GetBytes().size <= poolLimit_;
+  }
+
+ private:
+  const WalkOutput out_;
+  uint64_t textBytesLeft_;
+  const uint64_t poolLimit_;
+};
+
+Status OverBudget() {
+  return Status::TooLarge("", "the texts of the two databases would take more than their files' sizes allow");
+}
+
 // The order of records: by start IP, then by end IP.
 bool ComesBefore(const LocateResult& a, const LocateResult& b) {
   return a.startIP < b.startIP || (a.startIP == b.startIP && a.endIP < b.endIP);
@@ -29,24 +62,29 @@ void AppendChange(const ChangeRecord& record, const WalkOutput& out) {
   AppendBytes(out.recordArea, bytes, kChangeRecordSize);
 }
 
-// An Insert or Modify carrying `record`'s texts, the country text interned first.
-void AppendTextChange(uint32_t index, ChangeKind kind, uint32_t startIP, const LocateResult& record,
-                      const WalkOutput& out) {
+// An Insert or Modify carrying `record`'s texts, the country text interned
+// first. False when the pools then hold more than they may.
+bool AppendTextChange(uint32_t index, ChangeKind kind, uint32_t startIP, const LocateResult& record,
+                      const WalkOutput& out, const TextBudget& budget) {
   const uint32_t countryOffset = out.countryPool->AddText(record.country);
   const uint32_t areaOffset = out.areaPool->AddText(record.area);
   AppendChange(ChangeRecord{index, kind, startIP, countryOffset, areaOffset}, out);
+  return budget.PoolsFit();
 }
 
 // The records passed over since the last matching pair, closed by the pair
 // whose older record is o + 1: Deletes of the older ones, then Inserts of the
 // newer ones after older record o.
-void WriteRun(RanvikReader& newer, uint32_t olderMark, uint32_t o, uint32_t newerMark, uint32_t n,
-              const WalkOutput& out) {
+Status WriteRun(RanvikReader& newer, uint32_t olderMark, uint32_t o, uint32_t newerMark, uint32_t n,
+                const WalkOutput& out, TextBudget* budget) {
   for (uint32_t k = olderMark + 1; k <= o; ++k) AppendChange(ChangeRecord{k, kDelete, 0, 0, 0}, out);
   for (uint32_t k = newerMark + 1; k <= n; ++k) {
-    const LocateResult* record = newer.GetRecord(k);
-    AppendTextChange(o, kInsert, record->startIP, *record, out);
+    const LocateResult* record = budget->Look(newer, k);
+    if (record == nullptr || !AppendTextChange(o, kInsert, record->startIP, *record, out, *budget)) {
+      return OverBudget();
+    }
   }
+  return Status::OK();
 }
 
 }  // namespace
@@ -56,9 +94,10 @@ void AppendBytes(std::vector<uint8_t>* bytes, const void* start, size_t length) 
   bytes->insert(bytes->end(), first, first + length);
 }
 
-void DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t>* recordArea,
-                 StringPool* countryPool, StringPool* areaPool) {
+Status DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t>* recordArea,
+                   StringPool* countryPool, StringPool* areaPool) {
   const WalkOutput out{recordArea, countryPool, areaPool};
+  TextBudget budget(older, newer, out);
   const uint32_t olderCount = older.GetInfo().recordCount;
   const uint32_t newerCount = newer.GetInfo().recordCount;
   uint32_t o = 0;  // older records passed
@@ -68,8 +107,9 @@ void DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t>*
   bool runPending = false;
 
   while (o < olderCount && n < newerCount) {
-    const LocateResult* a = older.GetRecord(o + 1);
-    const LocateResult* b = newer.GetRecord(n + 1);
+    const LocateResult* a = budget.Look(older, o + 1);
+    const LocateResult* b = budget.Look(newer, n + 1);
+    if (a == nullptr || b == nullptr) return OverBudget();
     if (!IsMatchingPair(*a, *b)) {
       if (ComesBefore(*a, *b)) {
         ++o;
@@ -80,19 +120,22 @@ void DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t>*
       continue;
     }
     if (runPending) {
-      WriteRun(newer, olderMark, o, newerMark, n, out);
+      RANVIK_RETURN_IF_ERROR(WriteRun(newer, olderMark, o, newerMark, n, out, &budget));
       runPending = false;
       // The run's Inserts overwrote the newer reader's result; the older one's stands.
-      b = newer.GetRecord(n + 1);
+      b = budget.Look(newer, n + 1);
+      if (b == nullptr) return OverBudget();
     }
-    if (std::strcmp(a->country, b->country) != 0 || std::strcmp(a->area, b->area) != 0) {
-      AppendTextChange(o + 1, kModify, 0, *b, out);
+    if ((std::strcmp(a->country, b->country) != 0 || std::strcmp(a->area, b->area) != 0) &&
+        !AppendTextChange(o + 1, kModify, 0, *b, out, budget)) {
+      return OverBudget();
     }
     ++o;
     ++n;
     olderMark = o;
     newerMark = n;
   }
+  return Status::OK();
 }
 
 }  // namespace ranvik

@@ -2,6 +2,7 @@
 // into the working folder, in its turn among the generators of its program
 // folder, and logs the outcome there. Prints nothing; the exit status is
 // always 0.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,18 @@ int main(int argc, char** argv) {
   // Under a file-size limit the patch write should fail and leave nothing,
   // rather than end the process with a temporary file behind.
   platform::FailWritesBeyondFileSizeLimit();
-  std::vector<std::u16string> arguments;
-  // A command line that cannot be split names no databases: there is nothing to do.
-  if (!platform::CommandLineArguments(argc, argv, &arguments).ok()) return 0;
-  if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Difforge");
-  if (arguments.size() < 3) return 0;
-  ranvik::GeneratorTurn turn(arguments);
-  ranvik::PatchGenerator generator;
-  turn.Finish(generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str()));
+  try {
+    std::vector<std::u16string> arguments;
+    // A command line that cannot be split names no databases: there is nothing to do.
+    if (!platform::CommandLineArguments(argc, argv, &arguments).ok()) return 0;
+    if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Difforge");
+    if (arguments.size() < 3) return 0;
+    ranvik::GeneratorTurn turn(arguments);
+    ranvik::PatchGenerator generator;
+    turn.Finish(generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str()));
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out makes no patch, as every other failure does; the
+    // temporary file of a write under way has removed itself on the way here.
+  }
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "generator/patch_format.h"
 
-#include <cstring>
+#include <string>
 #include <utility>
 
 #include "database/little_endian.h"
@@ -32,14 +32,31 @@ Status CheckSections(const PatchHeader& header) {
   return Status::OK();
 }
 
-// The NUL-terminated text at `offset` in the pool [begin, end), or false.
-bool TextAt(const uint8_t* begin, const uint8_t* end, uint32_t offset, std::string* text) {
-  if (offset >= static_cast<size_t>(end - begin)) return false;
-  const void* nul = std::memchr(begin + offset, 0, static_cast<size_t>(end - begin) - offset);
-  if (nul == nullptr) return false;
-  text->assign(reinterpret_cast<const char*>(begin + offset), static_cast<const uint8_t*>(nul) - (begin + offset));
-  return true;
-}
+// One pool section, which hands out its NUL-terminated texts by offset.
+class Pool {
+ public:
+  Pool(const uint8_t* begin, const uint8_t* end) : begin_(begin), textLimit_(static_cast<size_t>(end - begin)) {
+    // A text that starts before the pool's last NUL ends inside the pool, so
+    // one look from the end answers for every offset.
+    while (textLimit_ > 0 && begin_[textLimit_ - 1] != 0) --textLimit_;
+  }
+
+  // The text at `offset`, or null when it does not end inside the pool.
+  const char* TextAt(uint32_t offset) const {
+    return offset < textLimit_ ? reinterpret_cast<const char*>(begin_ + offset) : nullptr;
+  }
+
+ private:
+  const uint8_t* begin_;
+  size_t textLimit_;  // one past the pool's last NUL
+};
+
+// What a Delete carries: no text.
+const char kNoText[1] = "";
+
+// LZMA_REQUIRED_INPUT_MAX of LzmaDec.h, and the range coder's first bytes.
+constexpr uint64_t kMostStreamBytesPerSymbol = 20;
+constexpr uint64_t kStreamStartBytes = 5;
 
 Status CheckIndex(const ChangeRecord& record, uint32_t olderCount) {
   if (record.kind > kModify) return Damaged("unknown change kind " + std::to_string(record.kind));
@@ -99,25 +116,37 @@ std::vector<uint8_t> AssemblePayload(std::vector<uint8_t>* recordArea, PoolBytes
   return payload;
 }
 
-Status ReadPatch(const std::string& fileBytes, Patch* patch) {
-  if (fileBytes.size() < kPatchHeaderSize + kPatchPropertiesSize) return Damaged("shorter than header and properties");
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fileBytes.data());
-  const PatchHeader header = LoadPatchHeader(bytes);
-  if (header.magic != kPatchMagic) return Damaged("no patch magic");
-  if (Crc32(bytes, kPatchCrcCoverage) != header.headerCrc) return Damaged("header CRC mismatch");
-  RANVIK_RETURN_IF_ERROR(CheckSections(header));
+uint64_t MostPatchFileBytes(const PatchHeader& header) {
+  const uint64_t symbols = uint64_t{header.payloadSize} + 1;  // the end marker yields nothing
+  return kPatchHeaderSize + kPatchPropertiesSize + kStreamStartBytes + kMostStreamBytesPerSymbol * symbols;
+}
 
+Status ReadPatchHeader(const std::string& start, uint64_t fileSize, PatchHeader* header) {
+  if (start.size() < kPatchHeaderSize + kPatchPropertiesSize) return Damaged("shorter than header and properties");
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(start.data());
+  *header = LoadPatchHeader(bytes);
+  if (header->magic != kPatchMagic) return Damaged("no patch magic");
+  if (Crc32(bytes, kPatchCrcCoverage) != header->headerCrc) return Damaged("header CRC mismatch");
+  RANVIK_RETURN_IF_ERROR(CheckSections(*header));
+  if (fileSize > MostPatchFileBytes(*header)) {
+    return Damaged("longer than any stream of " + std::to_string(header->payloadSize) + " bytes can be");
+  }
+  return Status::OK();
+}
+
+Status ReadPatch(const std::string& fileBytes, Patch* patch) {
+  PatchHeader header;
+  RANVIK_RETURN_IF_ERROR(ReadPatchHeader(fileBytes, fileBytes.size(), &header));
   // One byte of spare room lets the decoder reach the end marker of a stream
   // that holds exactly the payload, and shows a stream that holds more.
-  std::vector<uint8_t> payload(static_cast<size_t>(header.payloadSize) + 1);
-  size_t decoded = 0;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(fileBytes.data());
   const uint8_t* stream = bytes + kPatchHeaderSize + kPatchPropertiesSize;
+  std::vector<uint8_t> payload;
   if (!DecodeStream(bytes + kPatchHeaderSize, stream, fileBytes.size() - kPatchHeaderSize - kPatchPropertiesSize,
-                    payload.data(), payload.size(), &decoded)) {
+                    size_t{header.payloadSize} + 1, &payload)) {
     return Damaged("the stream is damaged, cut, or followed by other bytes");
   }
-  if (decoded != header.payloadSize) return Damaged("the stream does not hold the payload size");
-  payload.resize(decoded);
+  if (payload.size() != header.payloadSize) return Damaged("the stream does not hold the payload size");
   patch->header = header;
   patch->payload = std::move(payload);
   return Status::OK();
@@ -126,19 +155,21 @@ Status ReadPatch(const std::string& fileBytes, Patch* patch) {
 Status ListChanges(const Patch& patch, std::vector<PatchChange>* changes) {
   const PatchHeader& header = patch.header;
   const uint8_t* payload = patch.payload.data();
-  const uint8_t* countryPool = payload + (header.countryPoolOffset - kPatchHeaderSize);
-  const uint8_t* areaPool = payload + (header.areaPoolOffset - kPatchHeaderSize);
-  const uint8_t* end = payload + patch.payload.size();
+  const uint8_t* countryStart = payload + (header.countryPoolOffset - kPatchHeaderSize);
+  const uint8_t* areaStart = payload + (header.areaPoolOffset - kPatchHeaderSize);
+  const Pool countryPool(countryStart, areaStart);
+  const Pool areaPool(areaStart, payload + patch.payload.size());
   changes->clear();
-  for (const uint8_t* at = payload; at < countryPool; at += kChangeRecordSize) {
-    PatchChange change{LoadChangeRecord(at), {}, {}};
+  changes->reserve((header.countryPoolOffset - kPatchHeaderSize) / kChangeRecordSize);
+  for (const uint8_t* at = payload; at < countryStart; at += kChangeRecordSize) {
+    PatchChange change{LoadChangeRecord(at), kNoText, kNoText};
     RANVIK_RETURN_IF_ERROR(CheckIndex(change.record, header.olderRecordCount));
-    if (change.record.kind != kDelete &&
-        (!TextAt(countryPool, areaPool, change.record.countryOffset, &change.country) ||
-         !TextAt(areaPool, end, change.record.areaOffset, &change.area))) {
-      return Damaged("a text offset outside its pool");
+    if (change.record.kind != kDelete) {
+      change.country = countryPool.TextAt(change.record.countryOffset);
+      change.area = areaPool.TextAt(change.record.areaOffset);
+      if (change.country == nullptr || change.area == nullptr) return Damaged("a text offset outside its pool");
     }
-    changes->push_back(std::move(change));
+    changes->push_back(change);
   }
   return Status::OK();
 }

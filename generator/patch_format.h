@@ -90,20 +90,37 @@ struct Patch {
   std::vector<uint8_t> payload;
 };
 
-// One change record with the texts that it refers to (empty for a Delete).
+// One change record with the texts that it refers to: NUL-terminated texts in
+// the patch's pools (both the empty text for a Delete), so that a text that
+// many records share is never copied. They live as long as the Patch.
 struct PatchChange {
   ChangeRecord record;
-  std::string country;
-  std::string area;
+  const char* country;
+  const char* area;
 };
 
-// Checks the magic, the header CRC and the section offsets, and decodes the
-// stream, which must end with its end marker at the end of the file and
-// yield exactly the payload size.
+// The most bytes that a patch file with this header can hold: the decoder
+// takes at most LZMA_REQUIRED_INPUT_MAX (20) bytes for one symbol of the
+// stream, and every symbol but the end marker yields at least one byte of
+// the payload.
+uint64_t MostPatchFileBytes(const PatchHeader& header);
+
+// Checks the header that `start` begins with (the first bytes of a patch file
+// of `fileSize` bytes: at least the header and the properties, or the whole
+// of a shorter file): the magic, the header CRC, the section offsets, and
+// that the file is no longer than MostPatchFileBytes. For a look at a file
+// before it is read whole.
+Status ReadPatchHeader(const std::string& start, uint64_t fileSize, PatchHeader* header);
+
+// Checks the header as ReadPatchHeader does and decodes the stream, which
+// must end with its end marker at the end of the file and yield exactly the
+// payload size. The payload grows with what the stream yields, whatever size
+// the header claims.
 Status ReadPatch(const std::string& fileBytes, Patch* patch);
 
 // The change records in their order. Checks each kind, each index against the
-// older record count and each text offset against its pool.
+// older record count and each text offset against its pool. Takes time and
+// memory in proportion to the number of records, however long their texts.
 Status ListChanges(const Patch& patch, std::vector<PatchChange>* changes);
 
 }  // namespace ranvik

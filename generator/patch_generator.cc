@@ -15,6 +15,9 @@ bool PatchGenerator::DiffDatabases(const char16_t* firstPath, const char16_t* se
   RanvikReader a(firstPath);
   RanvikReader b(secondPath);
   if (!a.IsValid() || !b.IsValid()) return false;
+  // The rules let a damaged index pass whose entries lie outside the file;
+  // such a file has no record list to walk.
+  if (!a.CheckIndexInFile().ok() || !b.CheckIndexInFile().ok()) return false;
   if (a.GetInfo().version == b.GetInfo().version) return false;
   const bool aIsOlder = a.GetInfo().version < b.GetInfo().version;
   RanvikReader& older = aIsOlder ? a : b;
@@ -23,7 +26,7 @@ bool PatchGenerator::DiffDatabases(const char16_t* firstPath, const char16_t* se
   std::vector<uint8_t> recordArea;
   StringPool countryPool;
   StringPool areaPool;
-  DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  if (!DiffRecords(older, newer, &recordArea, &countryPool, &areaPool).ok()) return false;
   return WritePatchFile(older, newer, &recordArea, &countryPool, &areaPool);
 }
 

@@ -1,6 +1,7 @@
 // One run of the patch generator: pairs two databases and, when they qualify
-// (both valid, different versions), writes the patch from the older (smaller
-// version number) to the newer into the working folder.
+// (both valid with their index inside the file, different versions, and a
+// walk within the bounds that their sizes set), writes the patch from the
+// older (smaller version number) to the newer into the working folder.
 #ifndef RANVIK_GENERATOR_PATCH_GENERATOR_H_
 #define RANVIK_GENERATOR_PATCH_GENERATOR_H_
 

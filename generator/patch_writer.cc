@@ -1,6 +1,5 @@
 #include "generator/patch_writer.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cstdlib>
 #include <memory>
@@ -25,11 +24,8 @@ MallocBuffer Allocate(size_t size) { return MallocBuffer(static_cast<uint8_t*>(s
 bool StreamYields(const uint8_t* properties, const uint8_t* stream, size_t streamLength,
                   const std::vector<uint8_t>& payload) {
   // One byte of spare room lets the decoder reach the end marker rather than stop at the payload's size.
-  const MallocBuffer decoded = Allocate(payload.size() + 1);
-  size_t decodedLength = 0;
-  return decoded != nullptr &&
-         DecodeStream(properties, stream, streamLength, decoded.get(), payload.size() + 1, &decodedLength) &&
-         decodedLength == payload.size() && std::equal(payload.begin(), payload.end(), decoded.get());
+  std::vector<uint8_t> decoded;
+  return DecodeStream(properties, stream, streamLength, payload.size() + 1, &decoded) && decoded == payload;
 }
 
 static_assert(sizeof kPatchProperties == kPatchPropertiesSize, "the patch carries exactly the property bytes");

@@ -1,9 +1,9 @@
 // The few native file calls that the whole-file operations (whole_files.cc)
 // and the file lock (file_lock.cc) are built from, one implementation per
-// platform: open to read or to lock, create a new file beside another, read,
-// write, flush, lock, move into place, and remove a temporary file that its
-// writer left behind. Every failure names the file that it is about. Internal
-// to the platform layer.
+// platform: open to read or to lock, create a new file beside another, open a
+// device to write, read, write, flush, lock, find where a write must go, move
+// into place, and remove a temporary file that its writer left behind. Every
+// failure names the file that it is about. Internal to the platform layer.
 //
 // A temporary file (CreateBeside) is locked by the process that made it from
 // its creation until it is closed, after it has been moved into place: so a
@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/status.h"
+#include "platform/utf.h"
 
 namespace platform {
 
@@ -40,8 +41,10 @@ class NativeFile {
   NativeFile(const NativeFile&) = delete;
   NativeFile& operator=(const NativeFile&) = delete;
 
-  // Opens an existing file to read. Others may read it too, and may replace
-  // it by moving another file over its name. NotFound when there is none.
+  // Opens an existing plain file to read. Others may read it too, and may
+  // replace it by moving another file over its name. NotFound when there is
+  // none; a folder, a device or a pipe is refused (NotPlainFile) without
+  // waiting for a writer at its other end.
   static ranvik::Status OpenToRead(const std::u16string& path, NativeFile* file);
 
   // Opens the file `path` to hold its lock (TryLock), creating an empty one
@@ -55,16 +58,24 @@ class NativeFile {
   // which it is made to become.
   static ranvik::Status CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath);
 
+  // Opens an existing device (a terminal, the null device, a pipe) to write,
+  // never creating a file, and without waiting for a reader of a pipe: a pipe
+  // that nobody reads is a failure.
+  static ranvik::Status OpenDeviceToWrite(const std::u16string& path, NativeFile* file);
+
   // Removes the temporary file `path` unless a writer still holds it locked.
   // Ok when it is gone, when it is still held (and stays), and when it is no
   // plain file (and stays: no writer of ours made it).
   static ranvik::Status RemoveIfAbandoned(const std::u16string& path);
 
+  // The number of bytes in the file now.
+  ranvik::Status Size(uint64_t* size);
   // Reads up to `room` bytes; *got is 0 at the end of the file.
   ranvik::Status Read(char* buffer, size_t room, size_t* got);
   // Writes all `size` bytes.
   ranvik::Status Write(const void* data, size_t size);
-  // Puts the written bytes on the disk. The file stays open.
+  // Puts the written bytes on the disk (a device has nothing to put there).
+  // The file stays open.
   ranvik::Status Flush();
   // Takes the exclusive lock of the file if no other open file holds it, and
   // keeps it until this one is closed; *taken tells whether it did.
@@ -79,6 +90,33 @@ class NativeFile {
   intptr_t handle_ = kClosed;  // a descriptor or a HANDLE
   std::u16string name_;        // the path that failures name
 };
+
+// The refusals of a file to read, the same on every platform: no plain file
+// where only one will do, an empty one where bytes are needed, and one larger
+// than what its reader allows.
+inline ranvik::Status NotPlainFile(const std::u16string& path) {
+  return ranvik::Status::InvalidArgument(Utf8FromUtf16(path), "not a plain file (a folder, a device or a pipe)");
+}
+inline ranvik::Status EmptyFile(const std::u16string& path) {
+  return ranvik::Status::InvalidArgument(Utf8FromUtf16(path), "the file is empty");
+}
+inline ranvik::Status FileTooLarge(const std::u16string& path, uint64_t sizeLimit) {
+  return ranvik::Status::TooLarge(Utf8FromUtf16(path),
+                                  "larger than the " + std::to_string(sizeLimit) + " bytes it may hold");
+}
+
+// Where the bytes of a write to a path go.
+struct WritePlace {
+  // A device (or a file that the process holds open, as /dev/stdout names
+  // it) takes the bytes where it is: it has no folder to hold a temporary
+  // file, and replacing it would put a plain file in its place.
+  bool inPlace;
+  // Otherwise the plain file to replace whole (or to create): the path with
+  // its symbolic links followed, so that a link stays a link to the new file.
+  std::u16string path;
+};
+
+ranvik::Status FindWritePlace(const std::u16string& path, WritePlace* place);
 
 // Moves the file `from` to the name `to` for good: once this returns ok, the
 // file is under its new name also after a power cut. Without `replace` it

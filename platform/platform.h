@@ -42,39 +42,45 @@ ranvik::Status FullPath(const std::u16string& path, std::u16string* fullPath);
 // has no such limit there is nothing to do.
 void FailWritesBeyondFileSizeLimit();
 
-// ---- Reading a database file through a mapping ----------------------------
+// ---- A whole file held for reading ----------------------------------------
 
-// A read-only view of a whole file, opened with read sharing. The file itself
-// is closed as soon as the view exists; the view is unmapped when the object
-// is destroyed. Move-only; an empty object maps nothing.
-class MappedFile {
+// The bytes of a whole plain file, readable for as long as the object lives,
+// whatever happens to the file meanwhile. On Windows they are a read-only
+// mapping: the system refuses to cut short a file that is mapped. POSIX
+// systems do not, and a mapped page that the file no longer holds ends the
+// process (SIGBUS), so there they are a copy read into memory. Move-only; an
+// empty object holds nothing.
+class FileImage {
  public:
-  MappedFile() = default;
-  ~MappedFile() { Unmap(); }
-  MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) { other.Release(); }
-  MappedFile& operator=(MappedFile&& other) noexcept {
+  FileImage() = default;
+  ~FileImage() { Free(); }
+  FileImage(FileImage&& other) noexcept : data_(other.data_), size_(other.size_) { other.Forget(); }
+  FileImage& operator=(FileImage&& other) noexcept {
     if (this != &other) {
-      Unmap();
+      Free();
       data_ = other.data_;
       size_ = other.size_;
-      other.Release();
+      other.Forget();
     }
     return *this;
   }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
+  FileImage(const FileImage&) = delete;
+  FileImage& operator=(const FileImage&) = delete;
 
-  // Maps the whole of an existing plain file into *file, which gives up any
-  // earlier view. A folder, a device and an empty file cannot be mapped.
-  static ranvik::Status Open(const std::u16string& path, MappedFile* file);
+  // Takes the whole of an existing plain file into *image, which gives up
+  // any earlier bytes. A folder, a device, a pipe and an empty file are
+  // refused without waiting for anything; so is a file of more than
+  // `sizeLimit` bytes (TooLarge), before any of it is read, and a file that
+  // memory cannot hold. A file cut short while it is read holds what was read.
+  static ranvik::Status Open(const std::u16string& path, uint64_t sizeLimit, FileImage* image);
 
   const uint8_t* data() const { return data_; }
   uint64_t size() const { return size_; }
 
  private:
-  MappedFile(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
-  void Unmap();
-  void Release() {
+  FileImage(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+  void Free();
+  void Forget() {
     data_ = nullptr;
     size_ = 0;
   }
@@ -91,12 +97,15 @@ struct ByteSpan {
   size_t size;
 };
 
-// Reads a whole file into *bytes. NotFound when there is no file of that name.
-ranvik::Status ReadWholeFile(const std::u16string& path, std::string* bytes);
+// Reads a whole plain file into *bytes. NotFound when there is no file of
+// that name; a folder, a device or a pipe is refused without waiting for it,
+// and a file of more than `sizeLimit` bytes (TooLarge) before it is read.
+ranvik::Status ReadWholeFile(const std::u16string& path, uint64_t sizeLimit, std::string* bytes);
 
-// As ReadWholeFile, for a file that may hold at most `limit` bytes: TooLarge
-// when it holds more, found without reading more than the limit and a chunk.
-ranvik::Status ReadWholeFileUpTo(const std::u16string& path, size_t limit, std::string* bytes);
+// Reads the first `count` bytes of a plain file (all of a shorter one) into
+// *start and its size into *size, refusing what ReadWholeFile refuses: for a
+// look at a file's header before it is read whole.
+ranvik::Status ReadFileStart(const std::u16string& path, size_t count, std::string* start, uint64_t* size);
 
 // Ok when a plain file (no folder, no device) stands at `path`, links
 // followed; NotFound when nothing does.
@@ -113,6 +122,9 @@ ranvik::Status AppendToFile(const std::u16string& path, const std::string& bytes
 // Writes the parts, in order, to a new file under a temporary name in the same
 // folder and moves it over `path` only once it is complete and on the disk.
 // On failure nothing is left behind and any earlier file stays as it was.
+// When `path` is a symbolic link, the file that it leads to is the one
+// replaced, so that the link stays. A device (a terminal, the null device, a
+// pipe, /dev/stdout) cannot be replaced: it takes the parts directly.
 ranvik::Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts);
 
 // As WriteFileAtomically, but only if nothing of that name exists: a failed
@@ -138,7 +150,8 @@ class ScratchFile {
   std::u16string path_;
 };
 
-// Copies a whole file over `to`, replacing an existing one atomically.
+// Copies a whole file over `to`, replacing an existing one atomically, as
+// WriteFileAtomically writes.
 ranvik::Status CopyFileReplacing(const std::u16string& from, const std::u16string& to);
 
 // Removes a file; ok when it is gone afterwards (also when it never existed).

@@ -2,7 +2,7 @@
 // the same on every platform: the bytes go into a new temporary file beside
 // the target, which is flushed and then moved into place, and which removes
 // itself on every way out before that. It stays open, and so locked as its
-// writer's, until it has its new name.
+// writer's, until it has its new name. A device takes the bytes directly.
 #include <cassert>
 #include <string>
 #include <vector>
@@ -73,40 +73,72 @@ Status ReadChunks(NativeFile* file, Consume consume) {
   }
 }
 
-Status WriteWhole(const std::u16string& path, const std::vector<ByteSpan>& parts, bool replace) {
-  TemporaryFile file(path);
+// Writes what `produce` hands to the writer it is given (a callable of data
+// and size) into `path`: straight into a device, otherwise into a temporary
+// file beside the file that `path` leads to, which then replaces that file.
+template <typename Produce>
+Status WriteReplacing(const std::u16string& path, Produce produce) {
+  WritePlace place;
+  RANVIK_RETURN_IF_ERROR(FindWritePlace(path, &place));
+  if (place.inPlace) {
+    NativeFile device;
+    RANVIK_RETURN_IF_ERROR(NativeFile::OpenDeviceToWrite(path, &device));
+    RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return device.Write(data, size); }));
+    return device.Flush();
+  }
+  TemporaryFile file(place.path);
   RANVIK_RETURN_IF_ERROR(file.Create());
-  for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(file.Write(part.data, part.size));
-  return file.Commit(replace);
+  RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return file.Write(data, size); }));
+  return file.Commit(true);
 }
 
 }  // namespace
 
-Status ReadWholeFile(const std::u16string& path, std::string* bytes) {
-  return ReadWholeFileUpTo(path, bytes->max_size(), bytes);
-}
-
-Status ReadWholeFileUpTo(const std::u16string& path, size_t limit, std::string* bytes) {
+Status ReadWholeFile(const std::u16string& path, uint64_t sizeLimit, std::string* bytes) {
   bytes->clear();
   NativeFile file;
   RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(path, &file));
-  return ReadChunks(&file, [&](const char* chunk, size_t size) {
-    if (size > limit - bytes->size()) {
-      return Status::TooLarge(Utf8FromUtf16(path), "holds more than " + std::to_string(limit) + " bytes");
-    }
-    bytes->append(chunk, size);
+  uint64_t size = 0;
+  RANVIK_RETURN_IF_ERROR(file.Size(&size));
+  if (size > sizeLimit) return FileTooLarge(path, sizeLimit);
+  bytes->reserve(static_cast<size_t>(size));
+  // The file may grow while it is read.
+  return ReadChunks(&file, [&](const char* chunk, size_t got) {
+    if (got > sizeLimit - bytes->size()) return FileTooLarge(path, sizeLimit);
+    bytes->append(chunk, got);
     return Status::OK();
   });
 }
 
-Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts) {
-  return WriteWhole(path, parts, true);
+Status ReadFileStart(const std::u16string& path, size_t count, std::string* start, uint64_t* size) {
+  start->assign(count, '\0');
+  NativeFile file;
+  RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(path, &file));
+  RANVIK_RETURN_IF_ERROR(file.Size(size));
+  size_t filled = 0;
+  size_t got = 0;
+  do {
+    RANVIK_RETURN_IF_ERROR(file.Read(&(*start)[filled], count - filled, &got));
+    filled += got;
+  } while (got > 0 && filled < count);
+  start->resize(filled);
+  return Status::OK();
 }
 
-// Without replacing, the move fails when `path` exists, so the name only ever
-// holds a complete file.
+Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts) {
+  return WriteReplacing(path, [&](auto write) {
+    for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(write(part.data, part.size));
+    return Status::OK();
+  });
+}
+
+// Without replacing, the move fails when anything of that name exists (a
+// device and a link too), so the name only ever holds a complete file.
 Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan>& parts) {
-  return WriteWhole(path, parts, false);
+  TemporaryFile file(path);
+  RANVIK_RETURN_IF_ERROR(file.Create());
+  for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(file.Write(part.data, part.size));
+  return file.Commit(false);
 }
 
 ScratchFile::~ScratchFile() {
@@ -122,10 +154,7 @@ Status ScratchFile::Create() {
 Status CopyFileReplacing(const std::u16string& from, const std::u16string& to) {
   NativeFile source;
   RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(from, &source));
-  TemporaryFile copy(to);
-  RANVIK_RETURN_IF_ERROR(copy.Create());
-  RANVIK_RETURN_IF_ERROR(ReadChunks(&source, [&](const char* chunk, size_t size) { return copy.Write(chunk, size); }));
-  return copy.Commit(true);
+  return WriteReplacing(to, [&](auto write) { return ReadChunks(&source, write); });
 }
 
 }  // namespace platform

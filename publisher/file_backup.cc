@@ -5,7 +5,7 @@
 namespace ranvik {
 
 Status TakeBackup(const std::u16string& path, size_t limit, FileBackup* backup) {
-  const Status read = platform::ReadWholeFileUpTo(path, limit, &backup->bytes);
+  const Status read = platform::ReadWholeFile(path, limit, &backup->bytes);
   backup->existed = !read.IsNotFound();
   return read.IsNotFound() ? Status::OK() : read;
 }

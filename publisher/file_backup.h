@@ -15,8 +15,9 @@ struct FileBackup {
   std::string bytes;  // empty when the file did not exist
 };
 
-// Reads the file's present bytes; fails when it exists but cannot be read or
-// holds more than `limit` bytes.
+// Reads the file's present bytes; fails when it exists but cannot be read, is
+// no plain file (a FIFO is refused without waiting for a writer), or holds
+// more than `limit` bytes (refused before it is read).
 Status TakeBackup(const std::u16string& path, size_t limit, FileBackup* backup);
 
 // Puts the earlier bytes back through an atomic replacement, or removes the

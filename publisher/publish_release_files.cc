@@ -34,10 +34,7 @@ Status WriteWhole(const std::u16string& path, const std::string& bytes) {
 
 // The size of an existing full copy; false when there is none to be read.
 bool ExistingSize(const std::u16string& path, uint64_t* size) {
-  platform::MappedFile file;
-  if (!platform::MappedFile::Open(path, &file).ok()) return false;
-  *size = file.size();
-  return true;
+  return platform::FileSizeOf(path, size).ok();
 }
 
 // Makes the full copy of one archive, unless an older one has it already.
@@ -76,7 +73,9 @@ Status DescribeArchive(const std::u16string& datFolder, uint32_t version, Manife
   if (!reader.IsValid()) return Status::Corruption(what, "no valid database");
   const DatabaseInfo info = reader.GetInfo();
   if (info.version != version) return Status::Corruption(what, "holds version " + std::to_string(info.version));
-  RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(path, database));
+  // The reader holds the very bytes that it checked.
+  const platform::ByteSpan bytes = reader.FileBytes();
+  database->assign(static_cast<const char*>(bytes.data), bytes.size);
   entry->version = version;
   entry->records = info.recordCount;
   entry->size = static_cast<uint32_t>(database->size());

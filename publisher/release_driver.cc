@@ -199,7 +199,8 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   if (arguments.size() < 2) return theOperator->ShowMessage(kDropPrompt);
   // The reader holds the dropped file until the message has been closed.
   RanvikReader reader(arguments[1].c_str());
-  if (!reader.IsValid()) return theOperator->ShowMessage(kDropPrompt);
+  // A file whose index does not lie inside it passes the rules, but is no database to release.
+  if (!reader.IsValid() || !reader.CheckIndexInFile().ok()) return theOperator->ShowMessage(kDropPrompt);
   theOperator->NoteVersion(reader.GetInfo().version);
 
   std::u16string programFolder;

@@ -12,6 +12,11 @@
 namespace ranvik {
 namespace {
 
+// A journal keeps the lines of a list of at most kListFileLimit bytes: a line
+// of one byte, its line end, takes "listed " and "\n" around it, and no line
+// grows more than that, so a journal is within eight times the list's limit.
+constexpr uint64_t kJournalFileLimit = 8 * uint64_t{kListFileLimit} + 64;
+
 // Tells the operator of a failed step, and hands the outcome on.
 Status Reported(Operator* theOperator, const char* step, const Status& outcome) {
   if (!outcome.ok()) theOperator->ReportFailure(step, outcome);
@@ -23,7 +28,7 @@ Status Reported(Operator* theOperator, const char* step, const Status& outcome) 
 // would have been refused as a duplicate).
 Status ListNames(const ReleasePaths& paths, uint32_t version, bool* committed) {
   std::string list;
-  const Status read = platform::ReadWholeFile(paths.listFile, &list);
+  const Status read = platform::ReadWholeFile(paths.listFile, kListFileLimit, &list);
   if (!read.ok() && !read.IsNotFound()) return read;
   *committed = ListsVersion(ParseVersionList(list), version);
   return Status::OK();
@@ -87,7 +92,7 @@ Status LockReleases(const std::u16string& programFolder, platform::FileLock* loc
 Status RecoverInterruptedRelease(const std::u16string& programFolder, Operator* theOperator) {
   const ReleasePaths paths = PathsBeside(programFolder);
   std::string recorded;
-  const Status read = platform::ReadWholeFile(paths.journal, &recorded);
+  const Status read = platform::ReadWholeFile(paths.journal, kJournalFileLimit, &recorded);
   if (!read.IsNotFound()) {
     RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot read", read));
     ReleaseJournal journal;

@@ -1,6 +1,7 @@
 #include "publisher/web_check.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -22,6 +23,11 @@
 
 namespace ranvik {
 namespace {
+
+// No file of the web folder that is sound comes near this: a database holds
+// at most kMaxDatabaseSize bytes, and neither its full copy nor a patch worth
+// taking grows to twice that (as a client takes them).
+constexpr uint64_t kMostWebFileBytes = 2 * kMaxDatabaseSize;
 
 using Pair = std::pair<uint32_t, uint32_t>;  // the older version, then the newer
 
@@ -63,12 +69,15 @@ std::u16string PatchFile(const std::u16string& webFolder, const Pair& pair) {
 }
 
 // Where two record lists first differ, or "" when they are equal.
-std::string FirstDifference(const std::vector<BuildRecord>& ours, const std::vector<BuildRecord>& theirs) {
+std::string FirstDifference(const std::vector<LocateResult>& ours, const std::vector<LocateResult>& theirs) {
   for (size_t k = 0; k < std::min(ours.size(), theirs.size()); ++k) {
-    const BuildRecord& a = ours[k];
-    const BuildRecord& b = theirs[k];
-    const char* field = a.startIP != b.startIP ? "start IP" : a.endIP != b.endIP ? "end IP"
-                        : a.country != b.country ? "country" : a.area != b.area ? "area" : nullptr;
+    const LocateResult& a = ours[k];
+    const LocateResult& b = theirs[k];
+    const char* field = a.startIP != b.startIP                  ? "start IP"
+                        : a.endIP != b.endIP                    ? "end IP"
+                        : std::strcmp(a.country, b.country) != 0 ? "country"
+                        : std::strcmp(a.area, b.area) != 0       ? "area"
+                                                                 : nullptr;
     if (field != nullptr) return "record " + std::to_string(k + 1) + " has another " + field;
   }
   if (ours.size() == theirs.size()) return "";
@@ -117,8 +126,8 @@ class WebChecker {
   void CheckVersionList() {
     std::string list;
     std::string published;
-    const Status listRead = platform::ReadWholeFile(paths_.listFile, &list);
-    const Status publishedRead = platform::ReadWholeFile(paths_.publishedList, &published);
+    const Status listRead = platform::ReadWholeFile(paths_.listFile, kListFileLimit, &list);
+    const Status publishedRead = platform::ReadWholeFile(paths_.publishedList, kListFileLimit, &published);
     if (listRead.IsNotFound() && publishedRead.IsNotFound()) return;  // nothing released yet
     if (!publishedRead.ok()) {
       Report(WebFindingKind::kVersionList, paths_.publishedList, ReadProblem(publishedRead, paths_.publishedList),
@@ -163,7 +172,7 @@ class WebChecker {
   void CheckFullCopy(const ManifestEntry& archive, const std::string& database) {
     const std::u16string path = FullCopyFile(paths_.webFolder, archive.version);
     std::string fullCopy;
-    const Status read = platform::ReadWholeFile(path, &fullCopy);
+    const Status read = platform::ReadWholeFile(path, kMostWebFileBytes, &fullCopy);
     if (!read.ok()) {
       Report(WebFindingKind::kFullCopy, path, ReadProblem(read, path), WebRepairAction::kMakeFullCopy);
       return;
@@ -188,7 +197,7 @@ class WebChecker {
   void CheckManifest() {
     const std::u16string path = ManifestFile(paths_.webFolder);
     std::string text;
-    const Status read = platform::ReadWholeFile(path, &text);
+    const Status read = platform::ReadWholeFile(path, kMostWebFileBytes, &text);
     std::vector<ManifestEntry> entries;
     const Status decoded = read.ok() ? DecodeManifest(text, &entries) : read;
     if (!decoded.ok()) {
@@ -328,7 +337,7 @@ class WebChecker {
   Status FollowPatch(const std::u16string& path, const ManifestEntry& older, const ManifestEntry& newer,
                      bool* foreignLayout) const {
     std::string bytes;
-    RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(path, &bytes));
+    RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(path, kMostWebFileBytes, &bytes));
     Patch patch;
     RANVIK_RETURN_IF_ERROR(ReadPatch(bytes, &patch));
     const PatchHeader& header = patch.header;
@@ -347,14 +356,17 @@ class WebChecker {
     if (!olderReader.IsValid() || !newerReader.IsValid()) {
       return Status::IOError("", "an archive in " + Utf8(paths_.datFolder) + " changed while it was checked");
     }
-    std::vector<BuildRecord> result;
-    RANVIK_RETURN_IF_ERROR(ApplyPatch(patch, RecordList(olderReader), &result));
+    std::vector<LocateResult> olderRecords;
+    std::vector<LocateResult> newerRecords;
+    RANVIK_RETURN_IF_ERROR(RecordList(olderReader, &olderRecords));
+    RANVIK_RETURN_IF_ERROR(RecordList(newerReader, &newerRecords));
+    std::vector<LocateResult> result;
+    RANVIK_RETURN_IF_ERROR(ApplyChanges(patch, olderRecords, &result));
     std::string rebuilt;
     RANVIK_RETURN_IF_ERROR(BuildDatabase(result, &rebuilt));
-    std::string newerBytes;
-    RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(ArchiveFile(newer.version), &newerBytes));
-    if (rebuilt == newerBytes) return Status::OK();
-    const std::string difference = FirstDifference(result, RecordList(newerReader));
+    const platform::ByteSpan newerBytes = newerReader.FileBytes();
+    if (rebuilt == std::string(static_cast<const char*>(newerBytes.data), newerBytes.size)) return Status::OK();
+    const std::string difference = FirstDifference(result, newerRecords);
     if (!difference.empty()) {
       return Status::Corruption("", "applied to " + Utf8(ArchiveFile(older.version)) + " it gives other records than " +
                                         Utf8(ArchiveFile(newer.version)) + ": " + difference);
@@ -429,7 +441,7 @@ class WebRepairer {
     const std::u16string folder = Child(paths_.webFolder, names.folder);
     const std::u16string patch = Child(folder, names.file);
     std::string before;
-    const bool stood = platform::ReadWholeFile(patch, &before).ok();
+    const bool stood = platform::ReadWholeFile(patch, kMostWebFileBytes, &before).ok();
     Status outcome = platform::CreateFolder(folder);
     int exitStatus = 0;
     if (outcome.ok()) {
@@ -439,7 +451,7 @@ class WebRepairer {
                                           folder, &exitStatus);
     }
     std::string after;
-    if (outcome.ok() && (!platform::ReadWholeFile(patch, &after).ok() || (stood && after == before))) {
+    if (outcome.ok() && (!platform::ReadWholeFile(patch, kMostWebFileBytes, &after).ok() || (stood && after == before))) {
       outcome = Status::NotFound(Utf8(paths_.generator),
                                  "ended with exit status " + std::to_string(exitStatus) + " and made no new patch");
     }

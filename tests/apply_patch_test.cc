@@ -12,14 +12,16 @@
 namespace ranvik {
 namespace {
 
+using ranvik_test::Owned;
+using ranvik_test::Views;
+
 // A patch as the decoder hands it out, made from its parts without compression.
-Patch MakePatch(uint32_t olderCount, const std::vector<ChangeRecord>& records, const std::string& countryPool,
-                const std::string& areaPool) {
+Patch MakePatch(const DatabaseInfo& older, const DatabaseInfo& newer, const std::vector<ChangeRecord>& records,
+                const std::string& countryPool, const std::string& areaPool) {
   std::vector<uint8_t> recordArea(records.size() * kChangeRecordSize);
   for (size_t i = 0; i < records.size(); ++i) StoreChangeRecord(records[i], &recordArea[i * kChangeRecordSize]);
   Patch patch;
-  patch.header = MakePatchHeader({olderCount, 1}, {olderCount, 2}, recordArea.size(), countryPool.size(),
-                                 areaPool.size());
+  patch.header = MakePatchHeader(older, newer, recordArea.size(), countryPool.size(), areaPool.size());
   const auto bytes = [](const std::string& pool) {
     return PoolBytes{reinterpret_cast<const uint8_t*>(pool.data()), pool.size()};
   };
@@ -27,13 +29,34 @@ Patch MakePatch(uint32_t olderCount, const std::vector<ChangeRecord>& records, c
   return patch;
 }
 
+// A patch between two releases of `olderCount` records, versions 1 and 2.
+Patch MakePatch(uint32_t olderCount, const std::vector<ChangeRecord>& records, const std::string& countryPool,
+                const std::string& areaPool) {
+  return MakePatch({olderCount, 1}, {olderCount, 2}, records, countryPool, areaPool);
+}
+
 TEST(ApplyPatchTest, TheExamplePatchLeadsToTheNewerRecords) {
-  const Patch patch = MakePatch(5, ranvik_test::ExampleChanges(), ranvik_test::kExampleCountryPool,
-                          ranvik_test::kExampleAreaPool);
-  std::vector<BuildRecord> applied;
-  const Status status = ApplyPatch(patch, ranvik_test::ExampleOlder(), &applied);
+  // The example's version records carry no date: both versions are 0.
+  const Patch patch = MakePatch({5, 0}, {7, 0}, ranvik_test::ExampleChanges(), ranvik_test::kExampleCountryPool,
+                                ranvik_test::kExampleAreaPool);
+  const std::vector<BuildRecord> older = ranvik_test::ExampleOlder();
+  std::vector<LocateResult> applied;
+  const Status status = ApplyPatch(patch, Views(older), &applied);
   ASSERT_TRUE(status.ok()) << status.message();
-  EXPECT_EQ(applied, ranvik_test::ExampleNewer());
+  EXPECT_EQ(Owned(applied), ranvik_test::ExampleNewer());
+}
+
+TEST(ApplyPatchTest, InsertedRecordsShareTheirPoolTextsInsteadOfCopies) {
+  const std::string countries("X\0", 2);
+  const std::string areas("20260101\0", 9);
+  const Patch patch = MakePatch({1, 1}, {3, 20260101},
+                                {{0, kInsert, 5, 0, 0}, {0, kInsert, 7, 0, 0}, {1, kModify, 0, 0, 0}}, countries, areas);
+  const std::vector<BuildRecord> older = {{9, 255, "V", "p"}};
+  std::vector<LocateResult> applied;
+  ASSERT_TRUE(ApplyPatch(patch, Views(older), &applied).ok());
+  ASSERT_EQ(applied.size(), 3u);
+  EXPECT_EQ(applied[0].area, applied[1].area);
+  EXPECT_EQ(applied[0].area, applied[2].area);
 }
 
 TEST(ApplyPatchTest, RecordListHoldsEveryRecordOfTheReader) {
@@ -41,10 +64,13 @@ TEST(ApplyPatchTest, RecordListHoldsEveryRecordOfTheReader) {
   const std::vector<BuildRecord> records = ranvik_test::ExampleNewer();
   RanvikReader reader(ranvik_test::Wide(ranvik_test::WriteDatabase(folder.Child("r.dat"), records)).c_str());
   ASSERT_TRUE(reader.IsValid());
-  EXPECT_EQ(RecordList(reader), records);
+  std::vector<LocateResult> listed;
+  ASSERT_TRUE(RecordList(reader, &listed).ok());
+  EXPECT_EQ(Owned(listed), records);
 }
 
-// Applying lists the records first, so it meets every check of both.
+// Applying lists the records first, so it meets every check of both; then
+// it checks that the result is the newer release.
 TEST(ApplyPatchTest, RejectsRecordsThatDoNotFit) {
   const std::vector<BuildRecord> older = {{0, 9, "A", "a"}, {10, 255, "V", "p"}};
   const std::string countries("X\0", 2);
@@ -70,12 +96,20 @@ TEST(ApplyPatchTest, RejectsRecordsThatDoNotFit) {
        "older record 1 is changed twice"},
       {"older record count of another list", MakePatch(3, {{1, kModify, 0, 0, 0}}, countries, areas),
        "the older record count differs"},
+      {"every record deleted", MakePatch({2, 1}, {0, 0}, {{1, kDelete, 0, 0, 0}, {2, kDelete, 0, 0, 0}}, "", ""),
+       "the patch deletes every record, so it leads to no database"},
+      {"fewer records than the newer release",
+       MakePatch({2, 1}, {30, 2}, {{1, kDelete, 0, 0, 0}}, countries, areas),
+       "the patch gives 1 records, not the 30 of the newer release"},
+      {"a last record of another version", MakePatch(2, {{2, kModify, 0, 0, 0}}, countries, areas),
+       "the patched last record gives version 0, not 2: the patch does not reach the newer version record"},
   };
   for (const auto& c : cases) {
-    std::vector<BuildRecord> applied;
-    const Status status = ApplyPatch(c.patch, older, &applied);
+    std::vector<LocateResult> applied;
+    const Status status = ApplyPatch(c.patch, Views(older), &applied);
     EXPECT_TRUE(status.IsCorruption()) << c.name << ": " << status.message();
     EXPECT_EQ(status.message(), c.reason) << c.name;
+    EXPECT_TRUE(applied.empty()) << c.name;
   }
 }
 

@@ -55,11 +55,9 @@ Outcome Compress(const std::vector<uint8_t>& payload, size_t capacity, size_t pr
 }
 
 std::vector<uint8_t> Decode(const Outcome& outcome, size_t room) {
-  std::vector<uint8_t> decoded(room + 1);
-  size_t length = 0;
-  EXPECT_TRUE(DecodeStream(outcome.properties.data(), outcome.stream.data(), outcome.stream.size(), decoded.data(),
-                           decoded.size(), &length));
-  decoded.resize(length);
+  std::vector<uint8_t> decoded;
+  EXPECT_TRUE(DecodeStream(outcome.properties.data(), outcome.stream.data(), outcome.stream.size(), room + 1,
+                           &decoded));
   return decoded;
 }
 

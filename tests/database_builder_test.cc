@@ -44,11 +44,18 @@ TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
     ASSERT_EQ(r->country, expected.country) << k;
     ASSERT_EQ(r->area, expected.area) << k;
   }
+
+  // The records as the reader hands them out, texts in its file, build the same file.
+  std::vector<ranvik::LocateResult> views;
+  for (uint32_t k = 1; k <= records.size(); ++k) views.push_back(*reader.GetRecord(k));
+  std::string again;
+  ASSERT_TRUE(BuildDatabase(views, &again).ok());
+  EXPECT_EQ(again, ReadFile(path));
 }
 
 TEST(DatabaseBuilderTest, RefusesWhatTheFormatCannotHold) {
   std::string file = "earlier bytes";
-  const ranvik::Status none = BuildDatabase({}, &file);
+  const ranvik::Status none = BuildDatabase(std::vector<BuildRecord>{}, &file);
   EXPECT_TRUE(none.IsInvalidArgument()) << none.message();
   EXPECT_TRUE(file.empty());
 

@@ -28,7 +28,8 @@ WalkResult Walk(const std::vector<BuildRecord>& olderRecords, const std::vector<
   std::vector<uint8_t> recordArea;
   StringPool countryPool;
   StringPool areaPool;
-  DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  const Status walked = DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  EXPECT_TRUE(walked.ok()) << walked.message();
   EXPECT_EQ(recordArea.size() % kChangeRecordSize, 0u);
   return {ranvik_test::ChangesOf(recordArea.data(), recordArea.size()), BytesOf(countryPool), BytesOf(areaPool)};
 }
@@ -58,7 +59,7 @@ TEST(DiffRecordsTest, RecordAreaBytesAreLittleEndian) {
   std::vector<uint8_t> recordArea;
   StringPool countryPool;
   StringPool areaPool;
-  DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  ASSERT_TRUE(DiffRecords(older, newer, &recordArea, &countryPool, &areaPool).ok());
   // The run closed by the version records: Delete 1, then the Insert after record 1, then the Modify.
   const std::vector<uint8_t> expected = {
       1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // Delete 1

@@ -155,10 +155,10 @@ void ExpectPatchLeadsFromOlderToNewer(const std::string& name, const Records& ol
   EXPECT_EQ(patch.header.newerRecordCount, newer.size()) << name;
   EXPECT_EQ(patch.header.olderVersion, 20240101u) << name;
   EXPECT_EQ(patch.header.newerVersion, 20240201u) << name;
-  Records applied;
-  const Status application = ApplyPatch(patch, older, &applied);
+  std::vector<LocateResult> applied;
+  const Status application = ApplyChanges(patch, ranvik_test::Views(older), &applied);
   ASSERT_TRUE(application.ok()) << name << ": " << application.message();
-  EXPECT_EQ(applied, Expected(older, newer)) << name;
+  EXPECT_EQ(ranvik_test::Owned(applied), Expected(older, newer)) << name;
   *changeCount = (patch.header.countryPoolOffset - 36) / kChangeRecordSize;
 }
 

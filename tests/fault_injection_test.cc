@@ -9,12 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/file_lock.h"
@@ -172,28 +169,6 @@ TEST_F(DropshelfFaultTest, UndoneReleaseLeavesTheFullReleasesAsTheyWere) {
   EXPECT_EQ(programs.Contents(), before);
 }
 
-// Waits, up to `seconds`, until no process works in `folder` (as a generator
-// that Dropshelf started works in its patch folder); true when none does.
-bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
-  char* real = realpath(folder.c_str(), nullptr);
-  if (real == nullptr) return false;
-  const std::string target = real;
-  free(real);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    bool busy = false;
-    for (const std::string& name : ListFolder("/proc")) {
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      char cwd[4096];
-      const ssize_t length = readlink(("/proc/" + name + "/cwd").c_str(), cwd, sizeof cwd);
-      busy = busy || (length > 0 && std::string(cwd, static_cast<size_t>(length)) == target);
-    }
-    if (!busy) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
 // The generator inherits Dropshelf's file size limit, but not its ignored
 // SIGXFSZ. An older release, small, is dropped onto a newer one whose texts
 // do not compress, so that the limit lets the archive through but not the patch.
@@ -309,7 +284,9 @@ TEST_P(DropshelfKilledAtTest, EveryCallLeavesTheFolderInTheOldOrTheNewState) {
     }
     Repair(programs);
     const bool undone = programs.Contents() == oldState;
-    if (!undone) EXPECT_EQ(settled(programs), newState);
+    if (!undone) {
+      EXPECT_EQ(settled(programs), newState);
+    }
     // The next drop of the same file finds the version released or releases it.
     ExpectShown(programs.Drop({februaryFile_}), undone ? kSuccessNotice : kDuplicateNotice);
     EXPECT_EQ(settled(programs), newState);

@@ -41,8 +41,8 @@ TEST(PatchFormatTest, ReadsAndListsTheExamplePatch) {
   ASSERT_EQ(changes.size(), expected.size());
   for (size_t i = 0; i < changes.size(); ++i) {
     EXPECT_EQ(changes[i].record, expected[i]);
-    EXPECT_EQ(changes[i].country, texts[i][0]);
-    EXPECT_EQ(changes[i].area, texts[i][1]);
+    EXPECT_STREQ(changes[i].country, texts[i][0]);
+    EXPECT_STREQ(changes[i].area, texts[i][1]);
   }
 }
 
@@ -70,6 +70,9 @@ TEST(PatchFormatTest, RejectsDamagedFiles) {
       {"payload size below the stream's", [](std::string* f) { SetHeaderField(f, 28, 137); }, kOtherSize},
       {"cut stream", [](std::string* f) { f->pop_back(); }, kStreamDamaged},
       {"bytes after the stream", [](std::string* f) { f->push_back('\0'); }, kStreamDamaged},
+      // 20 bytes for each of its 138 bytes and the end marker, and the 46 around.
+      {"longer than its stream can be", [](std::string* f) { f->resize(46 + 20 * 139 + 1); },
+       "longer than any stream of 138 bytes can be"},
   };
   for (const auto& c : cases) {
     std::string file = good;

@@ -24,13 +24,11 @@ const std::string kDifforgeProperties("\x62\x00\x00\x00\x08", 5);
 
 // The payload that the stream of a patch file decodes to.
 std::string PayloadOf(const std::string& file) {
-  std::string payload(GetLE32(file, 28) + 1, '\0');
-  size_t decoded = 0;
+  std::vector<uint8_t> payload;
   EXPECT_TRUE(DecodeStream(reinterpret_cast<const uint8_t*>(file.data()) + 36,
                            reinterpret_cast<const uint8_t*>(file.data()) + 41, file.size() - 41,
-                           reinterpret_cast<uint8_t*>(&payload[0]), payload.size(), &decoded));
-  payload.resize(decoded);
-  return payload;
+                           GetLE32(file, 28) + size_t{1}, &payload));
+  return std::string(payload.begin(), payload.end());
 }
 
 std::string RecordBytes(const std::vector<ChangeRecord>& changes) {

@@ -2,7 +2,7 @@
 // or not at all and never leave a temporary file behind, a sweep removes the
 // temporary files of stopped writers but not those of writers at work, a file
 // lock has one holder, failures name their file and the system's reason, and
-// a mapping lives as long as its object.
+// a file image lives as long as its object.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,28 +76,46 @@ TEST_F(PlatformFilesTest, WriteNoReplaceNeverOverwrites) {
 
 TEST_F(PlatformFilesTest, ReadWholeFileTellsMissingFromUnreadable) {
   std::string bytes = "stale";
-  const Status missing = platform::ReadWholeFile(At("none"), &bytes);
+  const Status missing = platform::ReadWholeFile(At("none"), 100, &bytes);
   EXPECT_TRUE(missing.IsNotFound()) << missing.message();
   EXPECT_TRUE(bytes.empty());
   WriteFile(folder_.Child("some"), std::string("a\0b", 3));
-  EXPECT_TRUE(platform::ReadWholeFile(At("some"), &bytes).ok());
+  EXPECT_TRUE(platform::ReadWholeFile(At("some"), 3, &bytes).ok());
   EXPECT_EQ(bytes, std::string("a\0b", 3));
   ASSERT_TRUE(platform::CreateFolder(At("dir")).ok());
-  const Status folder = platform::ReadWholeFile(At("dir"), &bytes);
+  const Status folder = platform::ReadWholeFile(At("dir"), 100, &bytes);
   ExpectFailureOf(folder, folder_.Child("dir"), "read of a folder");
   EXPECT_FALSE(folder.IsNotFound());
 }
 
-TEST_F(PlatformFilesTest, ReadWholeFileUpToRefusesAFileBeyondItsLimit) {
+TEST_F(PlatformFilesTest, ReadsAreBoundedByWhatTheReaderAllows) {
+  WriteFile(folder_.Child("some"), "0123456789");
+  std::string bytes;
+  const Status tooLarge = platform::ReadWholeFile(At("some"), 9, &bytes);
+  EXPECT_TRUE(tooLarge.IsTooLarge()) << tooLarge.message();
+  ExpectFailureOf(tooLarge, folder_.Child("some"), "read of a file over the limit");
+  platform::FileImage image;
+  EXPECT_TRUE(platform::FileImage::Open(At("some"), 9, &image).IsTooLarge());
+  EXPECT_EQ(image.data(), nullptr);
+
+  uint64_t size = 0;
+  ASSERT_TRUE(platform::ReadFileStart(At("some"), 4, &bytes, &size).ok());
+  EXPECT_EQ(bytes, "0123");
+  EXPECT_EQ(size, 10u);
+  ASSERT_TRUE(platform::ReadFileStart(At("some"), 40, &bytes, &size).ok());
+  EXPECT_EQ(bytes, "0123456789");
+}
+
+TEST_F(PlatformFilesTest, ReadWholeFileRefusesAFileBeyondItsLimit) {
   const std::string content(100000, 'x');  // more than one chunk of a read
   WriteFile(folder_.Child("list"), content);
   std::string bytes;
-  EXPECT_TRUE(platform::ReadWholeFileUpTo(At("list"), content.size(), &bytes).ok());
+  EXPECT_TRUE(platform::ReadWholeFile(At("list"), content.size(), &bytes).ok());
   EXPECT_EQ(bytes, content);
-  const Status tooLarge = platform::ReadWholeFileUpTo(At("list"), content.size() - 1, &bytes);
+  const Status tooLarge = platform::ReadWholeFile(At("list"), content.size() - 1, &bytes);
   EXPECT_TRUE(tooLarge.IsTooLarge()) << tooLarge.message();
-  EXPECT_EQ(tooLarge.message(), folder_.Child("list") + ": holds more than 99999 bytes");
-  EXPECT_TRUE(platform::ReadWholeFileUpTo(At("none"), 10, &bytes).IsNotFound());
+  EXPECT_EQ(tooLarge.message(), folder_.Child("list") + ": larger than the 99999 bytes it may hold");
+  EXPECT_TRUE(platform::ReadWholeFile(At("none"), 10, &bytes).IsNotFound());
 }
 
 TEST_F(PlatformFilesTest, FindPlainFileTellsAFileFromAFolderAndFromNothing) {
@@ -151,24 +169,24 @@ TEST_F(PlatformFilesTest, CreateFolderAndRemoveFile) {
   EXPECT_FALSE(FileExists(folder_.Child("file")));
 }
 
-TEST_F(PlatformFilesTest, MappingHoldsTheBytesUntilItsLastOwnerEnds) {
-  WriteFile(folder_.Child("data"), "mapped bytes");
-  platform::MappedFile kept;
+TEST_F(PlatformFilesTest, ImageHoldsTheBytesUntilItsLastOwnerEnds) {
+  WriteFile(folder_.Child("data"), "image bytes.");
+  platform::FileImage kept;
   {
-    platform::MappedFile opened;
-    ASSERT_TRUE(platform::MappedFile::Open(At("data"), &opened).ok());
+    platform::FileImage opened;
+    ASSERT_TRUE(platform::FileImage::Open(At("data"), 100, &opened).ok());
     kept = std::move(opened);
     EXPECT_EQ(opened.data(), nullptr);
     EXPECT_EQ(opened.size(), 0u);
   }
   ASSERT_EQ(kept.size(), 12u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.data()), 12), "mapped bytes");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.data()), 12), "image bytes.");
 
   WriteFile(folder_.Child("empty"), "");
   ASSERT_TRUE(platform::CreateFolder(At("dir")).ok());
   for (const char* name : {"missing", "empty", "dir"}) {
-    platform::MappedFile refused;
-    ExpectFailureOf(platform::MappedFile::Open(At(name), &refused), folder_.Child(name), name);
+    platform::FileImage refused;
+    ExpectFailureOf(platform::FileImage::Open(At(name), 100, &refused), folder_.Child(name), name);
     EXPECT_EQ(refused.data(), nullptr) << name;
   }
 }

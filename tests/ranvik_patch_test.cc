@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "database/database_format.h"
 #include "database/little_endian.h"
 #include "tests/support/database_files.h"
+#include "tests/support/hostile_shapes.h"
 #include "tests/support/ranvik_fixtures.h"
 
 namespace ranvik_test {
@@ -116,6 +118,47 @@ TEST_F(RanvikPatchTest, PayloadIsTheDecodedRecordAreaAndPools) {
   EXPECT_EQ(payload.size(), GetLE32(header, 28));
   EXPECT_EQ(GetLE32(payload, 0), 2u);  // the first change: delete older record 2
   EXPECT_EQ(GetLE32(payload, 4), 1u);
+}
+
+// Patches with a good header CRC whose records do not lead to the newer
+// release that the header names: apply writes nothing and verify says no.
+// (The first made apply crash and verify say "ok: the patch gives records 1
+// to 0 of NEW's 8"; the second wrote a database of one record.)
+TEST_F(RanvikPatchTest, PatchesThatMissTheNewerReleaseAreRefused) {
+  const ranvik::DatabaseInfo older{8, 20261120};
+  std::vector<ranvik::ChangeRecord> deleteAll;
+  for (uint32_t k = 1; k <= 8; ++k) deleteAll.push_back({k, ranvik::kDelete, 0, 0, 0});
+  // Keeps the version record alone, with the newer date.
+  std::vector<ranvik::ChangeRecord> keepOne(deleteAll.begin(), deleteAll.end() - 1);
+  keepOne.push_back({8, ranvik::kModify, 0, 0, 0});
+  const std::string date = ranvik::DateText(2026, 12, 20, ranvik::DateForm::kWritten) + '\0';
+  const struct {
+    const char* name;
+    std::string patch;
+    const char* reason;
+  } cases[] = {
+      {"every record deleted", PatchFile(older, {8, 20261220}, deleteAll, "", ""),
+       "the patch deletes every record, so it leads to no database"},
+      {"1 record of 30 left", PatchFile(older, {30, 20261220}, keepOne, std::string("V\0", 2), date),
+       "the patch gives 1 records, not the 30 of the newer release"},
+  };
+  const std::string bad = folder_.Child("bad.dif");
+  const std::string out = folder_.Child("out.dat");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(bad, c.patch);
+    ExpectRanvikFails({"patch", "apply", older_, bad, out}, std::string("bad.dif: ") + c.reason);
+    EXPECT_FALSE(FileExists(out));
+    ExpectRanvikFails({"patch", "verify", older_, newer_, bad}, std::string("bad.dif: ") + c.reason);
+  }
+}
+
+// The header claims nearly 4 GiB, the stream holds 16 bytes: the payload
+// grows only as far as the stream goes (it was allocated whole, and zeroed).
+TEST_F(RanvikPatchTest, APayloadClaimedButNotHeldIsRefused) {
+  const std::string patch = folder_.Child("huge.dif");
+  WriteFile(patch, HugeDeclaredPayloadPatch());
+  ExpectRanvikFails({"patch", "info", patch}, "huge.dif: no valid patch: the stream does not hold the payload size");
 }
 
 struct Damage {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <random>
 #include <string>
 #include <vector>
@@ -378,6 +380,27 @@ TEST_F(ReaderTest, HugeRecordCountFromFirstOffsetAboveLast) {
   EXPECT_STREQ(reader.GetRecord(reader.GetInfo().recordCount)->country, "IANA");
   for (uint32_t address : {0u, 0x12345678u, 0x80000000u, 0xFFFFFFFFu}) reader.Locate(address);
   for (uint32_t k = 3; k < 100000; k += 997) reader.GetRecord(k);
+  // Valid by the rules, and damaged: the programs refuse to work on it.
+  const ranvik::Status index = reader.CheckIndexInFile();
+  EXPECT_TRUE(index.IsCorruption()) << index.message();
+  EXPECT_EQ(index.message(), "its index does not lie inside the file: the first index offset (" +
+                                 std::to_string(GetLE32(bytes, 0)) + ") lies above the last (" +
+                                 std::to_string(GetLE32(bytes, 4)) + ")");
+  EXPECT_TRUE(Open(BuildBytes(SampleRelease(6, 2026, 7, 8))).CheckIndexInFile().ok());
+}
+
+// The reader holds the whole file, so what happens to the file afterwards
+// changes no record (a mapping would end the process at the first page that
+// the file no longer holds).
+TEST_F(ReaderTest, RecordsStayAsTheyWereWhenTheFileIsCutShort) {
+  const std::vector<BuildRecord> records = SampleRelease(50, 2026, 7, 8);
+  RanvikReader& reader = Open(BuildBytes(records));
+  std::error_code refused;  // Windows keeps a mapped file from being cut short
+  std::filesystem::resize_file(Path("db0.dat"), 0, refused);
+  for (uint32_t k = 1; k <= records.size(); ++k) {
+    const BuildRecord& r = records[k - 1];
+    ExpectRecord(reader.GetRecord(k), r.startIP, r.endIP, r.country, r.area);
+  }
 }
 
 TEST_F(ReaderTest, IndexEntriesPastTheEndGiveTheFallback) {
@@ -391,6 +414,7 @@ TEST_F(ReaderTest, IndexEntriesPastTheEndGiveTheFallback) {
   for (uint32_t k = 1; k <= reader.GetInfo().recordCount; ++k) reader.GetRecord(k);
   EXPECT_STREQ(reader.GetRecord(1001)->country, "IANA");
   ExpectFallback(reader.GetRecord(1));
+  EXPECT_TRUE(reader.CheckIndexInFile().IsCorruption());
 }
 
 }  // namespace

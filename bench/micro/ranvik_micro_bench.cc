@@ -83,7 +83,9 @@ void BM_DiffRecords(benchmark::State& state) {
     std::vector<uint8_t> recordArea;
     ranvik::StringPool countryPool;
     ranvik::StringPool areaPool;
-    ranvik::DiffRecords(*gOlder, *gNewer, &recordArea, &countryPool, &areaPool);
+    if (!ranvik::DiffRecords(*gOlder, *gNewer, &recordArea, &countryPool, &areaPool).ok()) {
+      state.SkipWithError("the walk was refused");
+    }
     changes = recordArea.size() / 20;
     benchmark::DoNotOptimize(recordArea.data());
   }

@@ -1,9 +1,12 @@
 // The native file calls on POSIX systems. A new file is made by mkostemp,
 // given the mode of a plain creation, locked with flock, and moved into place
 // by rename (or by link, which never replaces); the folder is flushed after
-// the move so that the new name is on the disk too.
+// the move so that the new name is on the disk too. Files are opened with
+// O_NONBLOCK, which a plain file ignores, so that opening a FIFO never waits
+// for its other end.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +53,48 @@ mode_t PlainFileMode() {
   return 0666 & ~mask;
 }
 
+// Opens `path` without waiting for the other end of a FIFO; the descriptor
+// blocks as usual afterwards. -1 with errno set on failure.
+int OpenWithoutWaiting(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  const int status = fcntl(fd, F_GETFL);
+  if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// The symbolic links that the system chains at most (its ELOOP limit).
+constexpr int kMostLinks = 40;
+
+// The target of the symbolic link `link`, as a path from where the link lies.
+bool FollowLink(const std::string& link, std::string* target) {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer);
+  if (length < 0) return false;
+  if (static_cast<size_t>(length) == sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const std::string text(buffer, static_cast<size_t>(length));
+  *target = !text.empty() && text[0] == '/' ? text : FolderOf(link) + "/" + text;
+  return true;
+}
+
+// True for a link of /proc (where /dev/stdout and /dev/fd/N lead): it names a
+// file that a process holds open, whose path may be gone or none at all.
+bool NamesAnOpenFile(const std::string& link) {
+  char* folder = realpath(FolderOf(link).c_str(), nullptr);
+  if (folder == nullptr) return false;
+  const bool inProc = std::strncmp(folder, "/proc/", 6) == 0;
+  std::free(folder);
+  return inProc;
+}
+
 // mkostemp's six characters in place of "XXXXXX" are letters and digits.
 constexpr size_t kUniqueLength = 6;
 const char16_t kTemporaryMark[] = u".tmp";
@@ -68,9 +113,31 @@ bool StillNamed(int fd) {
 }  // namespace
 
 Status NativeFile::OpenToRead(const std::u16string& path, NativeFile* file) {
-  const int fd = open(Native(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenWithoutWaiting(Native(path), O_RDONLY);
   if (fd < 0) return SystemError(path, errno);
   *file = NativeFile(fd, path);
+  struct stat status;
+  if (fstat(fd, &status) != 0) return SystemError(path, errno);
+  if (!S_ISREG(status.st_mode)) {
+    file->Close();
+    return NotPlainFile(path);
+  }
+  return Status::OK();
+}
+
+Status NativeFile::OpenDeviceToWrite(const std::u16string& path, NativeFile* file) {
+  // A plain file reached through /proc (a redirected standard output) is
+  // added to, as the shell that opened it would; a device ignores the flag.
+  const int fd = OpenWithoutWaiting(Native(path), O_WRONLY | O_APPEND);
+  if (fd < 0) return SystemError(path, errno);
+  *file = NativeFile(fd, path);
+  return Status::OK();
+}
+
+Status NativeFile::Size(uint64_t* size) {
+  struct stat status;
+  if (fstat(Descriptor(handle_), &status) != 0) return SystemError(name_, errno);
+  *size = static_cast<uint64_t>(status.st_size);
   return Status::OK();
 }
 
@@ -131,7 +198,11 @@ Status NativeFile::Write(const void* data, size_t size) {
   return Status::OK();
 }
 
-Status NativeFile::Flush() { return fsync(Descriptor(handle_)) == 0 ? Status::OK() : SystemError(name_, errno); }
+Status NativeFile::Flush() {
+  // EINVAL and ENOTSUP: a pipe, a terminal or another device that keeps nothing on a disk.
+  if (fsync(Descriptor(handle_)) == 0 || errno == EINVAL || errno == ENOTSUP) return Status::OK();
+  return SystemError(name_, errno);
+}
 
 Status NativeFile::TryLock(bool* taken) {
   for (;;) {
@@ -149,6 +220,26 @@ Status NativeFile::TryLock(bool* taken) {
 
 void NativeFile::Close() {
   if (handle_ != kClosed) close(Descriptor(std::exchange(handle_, kClosed)));
+}
+
+Status FindWritePlace(const std::u16string& path, WritePlace* place) {
+  std::string target = Native(path);
+  struct stat status;
+  // A folder is left where it is: the move over it fails and says why.
+  if (stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    *place = WritePlace{true, path};
+    return Status::OK();
+  }
+  for (int links = 0; lstat(target.c_str(), &status) == 0 && S_ISLNK(status.st_mode); ++links) {
+    if (links == kMostLinks) return SystemError(path, ELOOP);
+    if (NamesAnOpenFile(target)) {
+      *place = WritePlace{true, path};
+      return Status::OK();
+    }
+    if (!FollowLink(target, &target)) return SystemError(path, errno);
+  }
+  *place = WritePlace{false, Utf16FromUtf8(target)};
+  return Status::OK();
 }
 
 Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace) {

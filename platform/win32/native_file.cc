@@ -2,7 +2,8 @@
 // process that nothing else uses, locked with LockFileEx, and moved into place
 // while it is still open by MoveFileExW, which writes the move through to the
 // disk before it returns. Files are opened with delete sharing so that they
-// can be moved and removed while open, as on POSIX systems.
+// can be moved and removed while open, as on POSIX systems. What GetFileType
+// does not call a disk file is a device: a console, NUL or a pipe.
 #include <windows.h>
 
 #include <string>
@@ -24,6 +25,17 @@ HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 intptr_t Value(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
 
 bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+// The path of the file that an open handle reaches, links followed.
+bool FinalPath(HANDLE handle, std::u16string* path) {
+  wchar_t buffer[32768];  // the longest path that Windows knows
+  const DWORD length = GetFinalPathNameByHandleW(handle, buffer, sizeof buffer / sizeof buffer[0], FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= sizeof buffer / sizeof buffer[0]) return false;
+  path->assign(reinterpret_cast<const char16_t*>(buffer), length);
+  return true;
+}
 
 const char16_t kTemporaryMark[] = u".tmp";
 
@@ -61,6 +73,25 @@ Status NativeFile::OpenToRead(const std::u16string& path, NativeFile* file) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return SystemError(path, GetLastError());
   *file = NativeFile(Value(handle), path);
+  if (!IsDiskFile(handle)) {
+    file->Close();
+    return NotPlainFile(path);
+  }
+  return Status::OK();
+}
+
+Status NativeFile::OpenDeviceToWrite(const std::u16string& path, NativeFile* file) {
+  const HANDLE handle = CreateFileW(Native(path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return SystemError(path, GetLastError());
+  *file = NativeFile(Value(handle), path);
+  return Status::OK();
+}
+
+Status NativeFile::Size(uint64_t* size) {
+  LARGE_INTEGER bytes;
+  if (!GetFileSizeEx(Handle(handle_), &bytes)) return SystemError(name_, GetLastError());
+  *size = static_cast<uint64_t>(bytes.QuadPart);
   return Status::OK();
 }
 
@@ -120,7 +151,9 @@ Status NativeFile::Write(const void* data, size_t size) {
 }
 
 Status NativeFile::Flush() {
-  return FlushFileBuffers(Handle(handle_)) ? Status::OK() : SystemError(name_, GetLastError());
+  // A device keeps nothing on a disk.
+  if (!IsDiskFile(Handle(handle_)) || FlushFileBuffers(Handle(handle_))) return Status::OK();
+  return SystemError(name_, GetLastError());
 }
 
 Status NativeFile::TryLock(bool* taken) {
@@ -132,6 +165,26 @@ Status NativeFile::TryLock(bool* taken) {
 
 void NativeFile::Close() {
   if (handle_ != kClosed) CloseHandle(Handle(std::exchange(handle_, kClosed)));
+}
+
+Status FindWritePlace(const std::u16string& path, WritePlace* place) {
+  *place = WritePlace{false, path};
+  // No access at all is enough to tell the kind of file; links are followed.
+  // Nothing there (or a dangling link) leaves the name to the new file.
+  const HANDLE handle = CreateFileW(Native(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Status::OK();
+  const DWORD attributes = GetFileAttributesW(Native(path));
+  const bool linked = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  bool found = true;
+  if (!IsDiskFile(handle)) {
+    place->inPlace = true;
+  } else if (linked) {
+    found = FinalPath(handle, &place->path);
+  }
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  return found ? Status::OK() : SystemError(path, error);
 }
 
 Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/apply_patch.h"
+#include "database/database_builder.h"
 #include "database/little_endian.h"
 #include "database/ranvik_reader.h"
 #include "generator/diff_records.h"
@@ -25,6 +26,12 @@ using ranvik::BuildRecord;
 
 // Beyond this the walk of a fuzzed index (often huge) would only cost time.
 constexpr uint32_t kMostRecords = 4096;
+
+std::vector<BuildRecord> Owned(const std::vector<ranvik::LocateResult>& records) {
+  std::vector<BuildRecord> owned;
+  for (const ranvik::LocateResult& r : records) owned.push_back({r.startIP, r.endIP, r.country, r.area});
+  return owned;
+}
 
 bool SameRange(const BuildRecord& a, const BuildRecord& b) { return a.startIP == b.startIP && a.endIP == b.endIP; }
 
@@ -71,22 +78,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!older.IsValid() || !newer.IsValid()) return 0;
   if (older.GetInfo().recordCount > kMostRecords || newer.GetInfo().recordCount > kMostRecords) return 0;
 
+  if (!older.CheckIndexInFile().ok() || !newer.CheckIndexInFile().ok()) return 0;
+
   std::vector<uint8_t> recordArea;
   ranvik::StringPool countryPool;
   ranvik::StringPool areaPool;
-  ranvik::DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  // A pair beyond the walk's bounds makes no patch.
+  if (!ranvik::DiffRecords(older, newer, &recordArea, &countryPool, &areaPool).ok()) return 0;
 
   ranvik::Patch patch;
   patch.header = ranvik::MakePatchHeader(older.GetInfo(), newer.GetInfo(), recordArea.size(),
                                          countryPool.GetBytes().size, areaPool.GetBytes().size);
   patch.payload = ranvik::AssemblePayload(&recordArea, countryPool.GetBytes(), areaPool.GetBytes());
-  const std::vector<BuildRecord> olderRecords = ranvik::RecordList(older);
-  std::vector<BuildRecord> applied;
-  const ranvik::Status status = ranvik::ApplyPatch(patch, olderRecords, &applied);
+  std::vector<ranvik::LocateResult> olderViews;
+  std::vector<ranvik::LocateResult> newerViews;
+  std::vector<ranvik::LocateResult> applied;
+  ranvik::Status status = ranvik::RecordList(older, &olderViews);
+  if (status.ok()) status = ranvik::RecordList(newer, &newerViews);
+  if (status.ok()) status = ranvik::ApplyChanges(patch, olderViews, &applied);
   if (!status.ok()) {
     std::fprintf(stderr, "the payload does not apply: %s\n", status.message().c_str());
     abort();
   }
-  if (!IsNewerUpToAPairThenOlder(applied, olderRecords, ranvik::RecordList(newer))) abort();
+  if (!IsNewerUpToAPairThenOlder(Owned(applied), Owned(olderViews), Owned(newerViews))) abort();
   return 0;
 }

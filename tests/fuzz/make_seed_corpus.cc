@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets into a folder: databases in every
 // location form and both date forms, and damaged shapes of them; pairs of
-// databases with changes of every kind; version lists in the shapes that
-// profile files take; release manifests and full copies.
+// databases with changes of every kind and pairs beyond the walk's bounds;
+// patches, whole and hostile; version lists in the shapes that profile files
+// take; release manifests and full copies.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "database/database_format.h"
 #include "database/little_endian.h"
 #include "generator/full_copy.h"
+#include "generator/patch_format.h"
+#include "tests/support/hostile_shapes.h"
 
 namespace {
 
@@ -58,6 +61,42 @@ void SavePairs(const std::string& folder, const std::vector<BuildRecord>& older)
   for (size_t k = 0; k < newer.size(); ++k) {
     Save(folder, "pair-" + std::to_string(k) + ".bin", Pair(Build(older), Build(newer[k])));
   }
+}
+
+// Databases that pass the validity rules with an index or texts out of all
+// proportion to the file, alone and paired: a wrapped index, texts that
+// overlap in the file (the pools' bomb), one long text behind every entry.
+void SaveHostileDatabases(const std::string& folder) {
+  const uint32_t older = 20260101;
+  const uint32_t newer = 20260202;
+  Save(folder, "wrapped-index.dat", ranvik_test::WrappedIndexRelease(newer));
+  Save(folder, "pair-wrapped-index.bin",
+       Pair(ranvik_test::PlainTextsRelease(2, older), ranvik_test::WrappedIndexRelease(newer)));
+  Save(folder, "suffix-texts.dat", ranvik_test::SuffixTextsRelease(16, 512, newer));
+  Save(folder, "pair-suffix-texts.bin",
+       Pair(ranvik_test::PlainTextsRelease(16, older), ranvik_test::SuffixTextsRelease(16, 512, newer)));
+  Save(folder, "pair-one-long-text.bin", Pair(ranvik_test::OneRecordBehindEveryEntry(64, 4096, older),
+                                              ranvik_test::OneRecordBehindEveryEntry(64, 4096, newer)));
+}
+
+// Patches from the patch target's release of three records (version 1): one
+// with a change of every kind, and hostile ones.
+void SavePatches(const std::string& folder) {
+  const std::string countries("A\0C\0V\0", 6);
+  const std::string areas = std::string("a\0c\0", 4) + DateText(0, 0, 2, DateForm::kCompact) + '\0';
+  Save(folder, "patch-every-kind.dif",
+       ranvik_test::PatchFile({3, 1}, {4, 2},
+                              {{2, ranvik::kDelete, 0, 0, 0},
+                               {1, ranvik::kInsert, 10, 0, 0},
+                               {1, ranvik::kInsert, 15, 2, 2},
+                               {1, ranvik::kModify, 0, 0, 2},
+                               {3, ranvik::kModify, 0, 4, 4}},
+                              countries, areas));
+  std::vector<ranvik::ChangeRecord> deleteAll;
+  for (uint32_t k = 1; k <= 3; ++k) deleteAll.push_back({k, ranvik::kDelete, 0, 0, 0});
+  Save(folder, "patch-delete-all.dif", ranvik_test::PatchFile({3, 1}, {3, 2}, deleteAll, "", ""));
+  Save(folder, "patch-huge-declared-payload.dif", ranvik_test::HugeDeclaredPayloadPatch());
+  Save(folder, "patch-many-inserts.dif", ranvik_test::ManyInsertsOfOneLongText(256, 1024));
 }
 
 // Version lists: line ends, blanks, other sections, a byte-order mark, a
@@ -146,6 +185,8 @@ int main(int argc, char** argv) {
   std::vector<BuildRecord> older = forms;
   older.push_back({70, 0xFFFFFFFF, "IANA", DateText(2026, 12, 20, DateForm::kWritten)});
   SavePairs(folder, older);
+  SaveHostileDatabases(folder);
+  SavePatches(folder);
   SaveVersionLists(folder);
   SaveReleaseFiles(folder, Build(older));
   return 0;

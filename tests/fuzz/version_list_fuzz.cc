@@ -203,7 +203,7 @@ std::u16string JoinedItems(const ranvik::SplitList& list) {
 
 std::string ReadBack(const std::u16string& path) {
   std::string bytes;
-  if (!platform::ReadWholeFile(path, &bytes).ok()) abort();
+  if (!platform::ReadWholeFile(path, UINT32_MAX, &bytes).ok()) abort();
   return bytes;
 }
 

@@ -133,10 +133,10 @@ inline void ExpectPatch(const std::string& path, const std::vector<BuildRecord>&
   ranvik::Patch patch;
   const ranvik::Status read = ranvik::ReadPatch(ReadFile(path), &patch);
   ASSERT_TRUE(read.ok()) << read.message();
-  std::vector<BuildRecord> patched;
-  const ranvik::Status applied = ranvik::ApplyPatch(patch, older, &patched);
+  std::vector<ranvik::LocateResult> patched;
+  const ranvik::Status applied = ranvik::ApplyPatch(patch, Views(older), &patched);
   ASSERT_TRUE(applied.ok()) << applied.message();
-  EXPECT_EQ(patched, newer);
+  EXPECT_EQ(Owned(patched), newer);
 }
 
 // A release run that a program folder makes fail before the list is in place:

@@ -34,6 +34,10 @@ inline bool operator==(const ChangeRecord& a, const ChangeRecord& b) {
          a.areaOffset == b.areaOffset;
 }
 
+inline void PrintTo(const LocateResult& r, std::ostream* os) {
+  *os << r.startIP << "-" << r.endIP << " '" << r.country << "' '" << r.area << "'";
+}
+
 // The bytes of a pool, as a string for comparisons.
 inline std::string BytesOf(const StringPool& pool) {
   const PoolBytes bytes = pool.GetBytes();
@@ -78,6 +82,20 @@ inline std::vector<ranvik::ChangeRecord> ChangesOf(const uint8_t* area, size_t s
   return changes;
 }
 
+// Records whose texts view those of `records`, which must outlive them.
+inline std::vector<ranvik::LocateResult> Views(const std::vector<ranvik::BuildRecord>& records) {
+  std::vector<ranvik::LocateResult> views;
+  for (const ranvik::BuildRecord& r : records) views.push_back({r.startIP, r.endIP, r.country.c_str(), r.area.c_str()});
+  return views;
+}
+
+// Records that own copies of the texts of `records`.
+inline std::vector<ranvik::BuildRecord> Owned(const std::vector<ranvik::LocateResult>& records) {
+  std::vector<ranvik::BuildRecord> owned;
+  for (const ranvik::LocateResult& r : records) owned.push_back({r.startIP, r.endIP, r.country, r.area});
+  return owned;
+}
+
 // Makes `folder` the working folder for the life of this object.
 class WorkingFolder {
  public:
@@ -104,7 +122,8 @@ inline bool WritePatchIn(const TempFolder& folder, const std::vector<ranvik::Bui
   std::vector<uint8_t> recordArea;
   ranvik::StringPool countryPool;
   ranvik::StringPool areaPool;
-  ranvik::DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  const ranvik::Status walked = ranvik::DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  EXPECT_TRUE(walked.ok()) << walked.message();
   const WorkingFolder working(folder.path());
   return ranvik::WritePatchFile(older, newer, &recordArea, &countryPool, &areaPool);
 }

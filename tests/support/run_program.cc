@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/temp_folder.h"
+
 namespace ranvik_test {
 namespace {
 
@@ -23,19 +25,25 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// Limits the size of written files in this (child) process. SIGXFSZ keeps its
-// default action: the programs themselves must turn it into a failed write.
-void LimitFileSize(uint64_t bytes) {
+// A limit of the child process: RLIMIT_FSIZE (SIGXFSZ keeps its default
+// action: the programs themselves must turn it into a failed write) or RLIMIT_AS.
+struct ResourceLimit {
+  int resource;
+  uint64_t value;
+};
+
+// Applies the limit in this (child) process.
+void Limit(const ResourceLimit& wanted) {
   rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(bytes);
-  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  getrlimit(wanted.resource, &limit);
+  limit.rlim_cur = static_cast<rlim_t>(wanted.value);
+  if (setrlimit(wanted.resource, &limit) != 0) _exit(126);
 }
 
-// Runs the program; `fileSizeLimit` is applied when it is not null.
+// Runs the program; `limit` is applied when it is not null.
 ProgramOutcome Run(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& standardInput, const std::string& workingFolder,
-                   const std::vector<std::string>& environment, const uint64_t* fileSizeLimit) {
+                   const std::vector<std::string>& environment, const ResourceLimit* limit) {
   // Input and output go through temporary files so that a chatty program cannot block on a pipe.
   FILE* in = tmpfile();
   FILE* out = tmpfile();
@@ -52,7 +60,7 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
     dup2(fileno(err), 2);
     if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(126);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    if (fileSizeLimit != nullptr) LimitFileSize(*fileSizeLimit);
+    if (limit != nullptr) Limit(*limit);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -84,7 +92,35 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
 ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std::vector<std::string>& arguments,
                                            const std::string& workingFolder,
                                            const std::vector<std::string>& environment, uint64_t fileSizeLimit) {
-  return Run(program, arguments, "", workingFolder, environment, &fileSizeLimit);
+  const ResourceLimit limit{RLIMIT_FSIZE, fileSizeLimit};
+  return Run(program, arguments, "", workingFolder, environment, &limit);
+}
+
+ProgramOutcome RunProgramWithMemoryLimit(const std::string& program, const std::vector<std::string>& arguments,
+                                         const std::string& workingFolder,
+                                         const std::vector<std::string>& environment, uint64_t bytes) {
+  const ResourceLimit limit{RLIMIT_AS, bytes};
+  return Run(program, arguments, "", workingFolder, environment, &limit);
+}
+
+bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
+  char* real = realpath(folder.c_str(), nullptr);
+  if (real == nullptr) return false;
+  const std::string target = real;
+  free(real);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    bool busy = false;
+    for (const std::string& name : ListFolder("/proc")) {
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      char cwd[4096];
+      const ssize_t length = readlink(("/proc/" + name + "/cwd").c_str(), cwd, sizeof cwd);
+      busy = busy || (length > 0 && std::string(cwd, static_cast<size_t>(length)) == target);
+    }
+    if (!busy) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,

@@ -29,6 +29,31 @@ ProgramOutcome RunProgramWithFileSizeLimit(const std::string& program, const std
                                            const std::string& workingFolder,
                                            const std::vector<std::string>& environment, uint64_t fileSizeLimit);
 
+// As RunProgram, with the program's address space limited to `bytes`
+// (RLIMIT_AS), so that an allocation beyond it fails. Sanitizers reserve far
+// more address space than any such limit allows, so tests that use this skip
+// themselves in a sanitized build (see kSanitizedBuild). POSIX only.
+ProgramOutcome RunProgramWithMemoryLimit(const std::string& program, const std::vector<std::string>& arguments,
+                                         const std::string& workingFolder,
+                                         const std::vector<std::string>& environment, uint64_t bytes);
+
+// Waits, up to `seconds`, until no process works in `folder` (as a generator
+// that Dropshelf started works in its patch folder); true when none does.
+// POSIX only.
+bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds);
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
+
 // The character set of the terminal that a program shows its texts on:
 // UTF-8, or ASCII, which lacks every Chinese character.
 enum class TerminalCharset { kUtf8, kAscii };

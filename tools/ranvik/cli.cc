@@ -37,9 +37,9 @@ bool ReportSummary(const Arguments& arguments, const std::string& outPath, const
 }
 
 bool MayWriteOutput(const Arguments& arguments, const std::string& path, std::string* error) {
-  if (IsStandardStream(path) || arguments.Flag("--force") || !platform::NameExists(platform::Utf16FromUtf8(path))) {
-    return true;
-  }
+  // A device (the null device, a terminal) takes the bytes in place: no file is replaced.
+  if (IsStandardStream(path) || arguments.Flag("--force")) return true;
+  if (!platform::FindPlainFile(platform::Utf16FromUtf8(path)).ok()) return true;
   *error = path + ": exists already; -f (--force) replaces it";
   return false;
 }
@@ -52,12 +52,26 @@ bool WriteStandardOutput(const std::string& text, bool flush) {
   return false;
 }
 
-bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
-  if (IsStandardStream(path)) return ReadStandardInput(bytes, error);
-  const ranvik::Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), bytes);
+namespace {
+
+// The formats count their sizes in 32 bits.
+constexpr uint64_t kMostInputBytes = UINT32_MAX;
+
+bool ReadOutcome(const std::string& path, const ranvik::Status& read, std::string* error) {
   if (read.ok()) return true;
   *error = read.IsNotFound() ? path + ": no such file" : read.message();
   return false;
+}
+
+}  // namespace
+
+bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
+  if (IsStandardStream(path)) return ReadStandardInput(kMostInputBytes, bytes, error);
+  return ReadOutcome(path, platform::ReadWholeFile(platform::Utf16FromUtf8(path), kMostInputBytes, bytes), error);
+}
+
+bool ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size, std::string* error) {
+  return ReadOutcome(path, platform::ReadFileStart(platform::Utf16FromUtf8(path), count, start, size), error);
 }
 
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error) {
@@ -70,14 +84,18 @@ bool WriteOutputFile(const std::string& path, const void* data, size_t size, std
 
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error) {
   std::u16string file = platform::Utf16FromUtf8(path);
-  if (IsStandardStream(path) && !SpoolStandardInput(&file, error)) return nullptr;
+  if (IsStandardStream(path) && !SpoolStandardInput(kMostInputBytes, &file, error)) return nullptr;
   auto reader = std::make_unique<ranvik::RanvikReader>(file.c_str());
   if (IsStandardStream(path)) ReleaseSpool(file);
-  if (reader->IsValid()) return reader;
-  const bool missing = !IsStandardStream(path) && !platform::NameExists(file);
-  *error =
-      InputName(path) +
-      (missing ? ": no such file" : ": no valid Ranvik database (unreadable, or failing the format's validity rules)");
+  if (!reader->IsValid()) {
+    const bool missing = !IsStandardStream(path) && !platform::NameExists(file);
+    *error = InputName(path) + (missing ? ": no such file"
+                                        : ": no valid Ranvik database (unreadable, or failing the format's validity rules)");
+    return nullptr;
+  }
+  const ranvik::Status whole = reader->CheckIndexInFile();
+  if (whole.ok()) return reader;
+  *error = whole.Within(InputName(path) + ": a damaged Ranvik database").message();
   return nullptr;
 }
 

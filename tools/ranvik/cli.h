@@ -5,6 +5,7 @@
 #define RANVIK_TOOLS_RANVIK_CLI_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -61,24 +62,30 @@ int ReportUsageError(const Command& command, const std::string& message);
 // with --quiet. False (reported) when it cannot be written.
 bool ReportSummary(const Arguments& arguments, const std::string& outPath, const std::string& text);
 
-// False, with "PATH: reason", when `path` names something that exists and
-// --force was not given: an output file replaces nothing by mistake.
+// False, with "PATH: reason", when `path` names a plain file (links
+// followed) and --force was not given: an output file replaces nothing by
+// mistake. A device takes the bytes in place and needs no --force.
 bool MayWriteOutput(const Arguments& arguments, const std::string& path, std::string* error);
 
 // Writes to standard output; false (with the reason reported) when it fails.
 // Without `flush` the text may wait in the buffer, for output line by line.
 bool WriteStandardOutput(const std::string& text, bool flush = true);
 
-// Whole-file input, "-" for standard input; false with "PATH: reason".
+// Whole-file input of a plain file under 4 GiB, as every file of the formats
+// that the tool reads is, "-" for standard input; false with "PATH: reason".
 bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error);
+
+// The first `count` bytes of a plain file (not "-") and its size, for a look
+// at its header before it is read whole; false with "PATH: reason".
+bool ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size, std::string* error);
 
 // Writes the output file whole or not at all: on failure no part of it is
 // left and an earlier file of that name stays as it was. "-" writes to
 // standard output.
 bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error);
 
-// A reader on a valid database, "-" for one on standard input, or null with
-// "PATH: reason".
+// A reader on a valid database whose index lies inside the file, "-" for one
+// on standard input, or null with "PATH: reason".
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error);
 
 }  // namespace ranvik_cli

@@ -179,7 +179,8 @@ const Command kInfoCommand = {
     "DB [--json]",
     "validity, record count, version number and date of a database",
     "Exit status 1, with the reason on standard error, when the file is no valid\n"
-    "database. --json prints one JSON object, texts in UTF-8.\n",
+    "database or one so damaged that its index does not lie inside the file.\n"
+    "--json prints one JSON object, texts in UTF-8.\n",
     {},
     {"--json"},
     1,

@@ -2,6 +2,7 @@
 // subcommand, parses its arguments and runs it.
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -112,13 +113,20 @@ int Main(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
   platform::UseBinaryStandardStreams();  // lines end in '\n' on every platform
   ranvik_cli::TakeTheEnvironmentsLocale();
-  std::vector<std::u16string> arguments;
-  const ranvik::Status split = platform::CommandLineArguments(argc, argv, &arguments);
-  if (!split.ok()) {
-    std::fprintf(stderr, "ranvik: %s\n", split.message().c_str());
+  // Memory that runs out is a failure like any other: the output file of a
+  // write under way has removed itself on the way here.
+  try {
+    std::vector<std::u16string> arguments;
+    const ranvik::Status split = platform::CommandLineArguments(argc, argv, &arguments);
+    if (!split.ok()) {
+      std::fprintf(stderr, "ranvik: %s\n", split.message().c_str());
+      return ranvik_cli::kFailure;
+    }
+    std::vector<std::string> words;
+    for (size_t i = 1; i < arguments.size(); ++i) words.push_back(platform::Utf8FromUtf16(arguments[i]));
+    return ranvik_cli::Main(words);
+  } catch (const std::bad_alloc&) {
+    std::fputs("ranvik: not enough memory\n", stderr);
     return ranvik_cli::kFailure;
   }
-  std::vector<std::string> words;
-  for (size_t i = 1; i < arguments.size(); ++i) words.push_back(platform::Utf8FromUtf16(arguments[i]));
-  return ranvik_cli::Main(words);
 }

@@ -1,10 +1,11 @@
 // ranvik patch apply and verify: what a client makes of a patch.
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "client/apply_patch.h"
 #include "database/database_builder.h"
-#include "database/database_format.h"
 #include "platform/charset.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/ipv4_text.h"
@@ -25,20 +26,27 @@ bool IsRelease(const ranvik::DatabaseInfo& info, uint32_t version, uint32_t reco
   return false;
 }
 
-// The record list that the patch makes of OLD, with the patch's header.
-bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ranvik::PatchHeader* header,
-                    std::vector<ranvik::BuildRecord>* result, std::string* error) {
-  const auto older = OpenDatabase(oldPath, error);
+// OLD, the patch, and the record list that the patch makes of OLD, whose
+// texts belong to the first two.
+struct PatchedList {
+  std::unique_ptr<ranvik::RanvikReader> older;
   ranvik::Patch patch;
+  std::vector<ranvik::LocateResult> records;
+};
+
+// Applies the patch to OLD; the list is the newer release that it names.
+bool PatchOld(const std::string& oldPath, const std::string& patchPath, PatchedList* patched, std::string* error) {
+  patched->older = OpenDatabase(oldPath, error);
   std::string patchBytes;
-  if (older == nullptr || !LoadPatch(patchPath, &patch, &patchBytes, error)) return false;
-  *header = patch.header;
-  const ranvik::DatabaseInfo& info = older->GetInfo();
-  if (!IsRelease(info, header->olderVersion, header->olderRecordCount, InputName(patchPath) + " leads from", oldPath,
-                 error)) {
+  if (patched->older == nullptr || !LoadPatch(patchPath, &patched->patch, &patchBytes, error)) return false;
+  const ranvik::PatchHeader& header = patched->patch.header;
+  if (!IsRelease(patched->older->GetInfo(), header.olderVersion, header.olderRecordCount,
+                 InputName(patchPath) + " leads from", oldPath, error)) {
     return false;
   }
-  const ranvik::Status applied = ranvik::ApplyPatch(patch, ranvik::RecordList(*older), result);
+  std::vector<ranvik::LocateResult> older;
+  ranvik::Status applied = ranvik::RecordList(*patched->older, &older);
+  if (applied.ok()) applied = ranvik::ApplyPatch(patched->patch, older, &patched->records);
   if (applied.ok()) return true;
   *error = applied.Within(InputName(patchPath)).message();
   return false;
@@ -46,7 +54,7 @@ bool PatchedRecords(const std::string& oldPath, const std::string& patchPath, ra
 
 // What differs between a patched record and NEW's record, or "", texts in
 // the terminal's set.
-ranvik::Status Difference(const ranvik::BuildRecord& patched, const ranvik::LocateResult& expected,
+ranvik::Status Difference(const ranvik::LocateResult& patched, const ranvik::LocateResult& expected,
                           std::string* difference) {
   const auto both = [](const std::string& what, const std::string& ours, const std::string& theirs) {
     return what + ": the patch gives " + ours + ", NEW has " + theirs;
@@ -60,11 +68,11 @@ ranvik::Status Difference(const ranvik::BuildRecord& patched, const ranvik::Loca
   } else {
     const struct {
       const char* what;
-      const std::string& ours;
-      const std::string theirs;
+      const char* ours;
+      const char* theirs;
     } texts[] = {{"country", patched.country, expected.country}, {"area", patched.area, expected.area}};
     for (const auto& text : texts) {
-      if (text.ours == text.theirs) continue;
+      if (std::strcmp(text.ours, text.theirs) == 0) continue;
       std::string ours;
       std::string theirs;
       RANVIK_RETURN_IF_ERROR(platform::TerminalTextFromGbk(text.ours, &ours));
@@ -79,28 +87,20 @@ ranvik::Status Difference(const ranvik::BuildRecord& patched, const ranvik::Loca
 int RunPatchApply(const Arguments& arguments) {
   const std::string& patchPath = arguments.positional[1];
   const std::string& outPath = arguments.positional[2];
-  ranvik::PatchHeader header;
-  std::vector<ranvik::BuildRecord> records;
+  PatchedList patched;
   std::string error;
-  if (!MayWriteOutput(arguments, outPath, &error) ||
-      !PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) {
+  if (!MayWriteOutput(arguments, outPath, &error) || !PatchOld(arguments.positional[0], patchPath, &patched, &error)) {
     return ReportFailure(error);
   }
-  const uint32_t version = ranvik::VersionFromDateText(records.back().area.c_str());
-  if (version != header.newerVersion) {
-    return ReportFailure(InputName(patchPath) + ": the patched last record gives version " + std::to_string(version) +
-                         ", not " + std::to_string(header.newerVersion) +
-                         ": the patch does not reach the newer version record");
-  }
   std::string file;
-  const ranvik::Status built = ranvik::BuildDatabase(records, &file);
+  const ranvik::Status built = ranvik::BuildDatabase(patched.records, &file);
   if (!built.ok()) {
     return ReportFailure(built.Within(InputName(patchPath) + ": the patched records make no database").message());
   }
   if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(error);
   return ReportSummary(arguments, outPath,
-                       OutputName(outPath) + ": version " + std::to_string(version) + ", " +
-                           std::to_string(records.size()) + " records")
+                       OutputName(outPath) + ": version " + std::to_string(patched.patch.header.newerVersion) + ", " +
+                           std::to_string(patched.records.size()) + " records")
              ? 0
              : kFailure;
 }
@@ -108,32 +108,28 @@ int RunPatchApply(const Arguments& arguments) {
 int RunPatchVerify(const Arguments& arguments) {
   const std::string& newPath = arguments.positional[1];
   const std::string& patchPath = arguments.positional[2];
-  ranvik::PatchHeader header;
-  std::vector<ranvik::BuildRecord> records;
+  PatchedList patched;
   std::string error;
   const auto newer = OpenDatabase(newPath, &error);
-  if (newer == nullptr || !PatchedRecords(arguments.positional[0], patchPath, &header, &records, &error)) {
+  if (newer == nullptr || !PatchOld(arguments.positional[0], patchPath, &patched, &error)) {
     return ReportFailure(error);
   }
+  const ranvik::PatchHeader& header = patched.patch.header;
   const ranvik::DatabaseInfo& info = newer->GetInfo();
   if (!IsRelease(info, header.newerVersion, header.newerRecordCount, InputName(patchPath) + " leads to", newPath,
                  &error)) {
     return ReportFailure(error);
   }
-  if (records.size() > info.recordCount) {
-    return ReportFailure("the patch gives " + std::to_string(records.size()) + " records, more than NEW's " +
-                         std::to_string(info.recordCount));
-  }
-  for (uint32_t k = 1; k <= records.size(); ++k) {
+  for (uint32_t k = 1; k <= patched.records.size(); ++k) {
     std::string difference;
-    const ranvik::Status shown = Difference(records[k - 1], *newer->GetRecord(k), &difference);
+    const ranvik::Status shown = Difference(patched.records[k - 1], *newer->GetRecord(k), &difference);
     if (!shown.ok()) return ReportFailure(shown.message());
     if (!difference.empty()) return ReportFailure("record " + std::to_string(k) + ": " + difference);
   }
-  std::string text = "ok: the patch gives records 1 to " + std::to_string(records.size()) + " of NEW's " +
-                     std::to_string(info.recordCount);
-  if (records.size() < info.recordCount) text += " (a patch reaches only up to the last pair of unchanged ranges)";
-  return WriteStandardOutput(text + "\n") ? 0 : kFailure;
+  return WriteStandardOutput("ok: the patch gives records 1 to " + std::to_string(patched.records.size()) +
+                             " of NEW's " + std::to_string(info.recordCount) + "\n")
+             ? 0
+             : kFailure;
 }
 
 }  // namespace
@@ -146,8 +142,10 @@ const Command kPatchApplyCommand = {
     "its new texts and puts the inserted records after the record they name. An\n"
     "inserted record ends one address before the next record's start, so for\n"
     "releases whose ranges leave no gaps the result holds the newer records.\n"
-    "The output file appears whole or not at all, and replaces an existing one\n"
-    "only with -f (--force). -q (--quiet) leaves out the summary line.\n",
+    "A patch whose result is not the newer release that it names (its record\n"
+    "count and version) writes nothing. The output file appears whole or not at\n"
+    "all, and replaces an existing one only with -f (--force). -q (--quiet)\n"
+    "leaves out the summary line.\n",
     {},
     {"--force", "--quiet"},
     3,
@@ -159,9 +157,10 @@ const Command kPatchApplyCommand = {
 const Command kPatchVerifyCommand = {
     "patch verify",
     "OLD NEW PATCH",
-    "check that the patch applied to OLD gives NEW up to its last matching pair",
-    "Exit status 0 when every record that the patch gives equals NEW's record of\n"
-    "the same number; 1, with the first difference, when not.\n",
+    "check that the patch applied to OLD gives NEW",
+    "Exit status 0 when the patch gives as many records as NEW holds, and each\n"
+    "equals NEW's record of the same number; 1, with the first difference, when\n"
+    "not.\n",
     {},
     {},
     3,

@@ -179,7 +179,7 @@ Status ChangesJson(const std::vector<ranvik::PatchChange>& changes, std::string*
     json.BeginObject().Key("kind").String(kKindNames[record.kind]).Key("index").Number(record.index);
     if (record.kind == ranvik::kInsert) json.Key("start").String(DottedIPv4(record.startIP));
     if (record.kind != ranvik::kDelete) {
-      RANVIK_RETURN_IF_ERROR(AppendLocationFields(changes[i].country.c_str(), changes[i].area.c_str(), &json)
+      RANVIK_RETURN_IF_ERROR(AppendLocationFields(changes[i].country, changes[i].area, &json)
                                  .Within("change " + std::to_string(i + 1)));
     }
     json.EndObject();

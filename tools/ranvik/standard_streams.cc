@@ -52,13 +52,19 @@ std::string InputName(const std::string& path) { return IsStandardStream(path) ?
 
 std::string OutputName(const std::string& path) { return IsStandardStream(path) ? "standard output" : path; }
 
-bool ReadStandardInput(std::string* bytes, std::string* error) {
+bool ReadStandardInput(uint64_t sizeLimit, std::string* bytes, std::string* error) {
   if (!ClaimStandardInput(error)) return false;
   bytes->clear();
   char buffer[1 << 16];
   size_t got;
   errno = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes->append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+    if (got > sizeLimit - bytes->size()) {
+      *error = "standard input: larger than the " + std::to_string(sizeLimit) + " bytes it may hold";
+      return false;
+    }
+    bytes->append(buffer, got);
+  }
   if (!std::ferror(stdin)) return true;
   *error = "standard input: cannot be read: " + StreamError();
   return false;
@@ -86,9 +92,9 @@ bool WriteStandardOutputBytes(const void* data, size_t size, std::string* error)
   return false;
 }
 
-bool SpoolStandardInput(std::u16string* path, std::string* error) {
+bool SpoolStandardInput(uint64_t sizeLimit, std::u16string* path, std::string* error) {
   std::string bytes;
-  if (!ReadStandardInput(&bytes, error)) return false;
+  if (!ReadStandardInput(sizeLimit, &bytes, error)) return false;
   *path = SpoolName();
   const ranvik::Status spooled = platform::WriteFileAtomically(*path, {{bytes.data(), bytes.size()}});
   if (!spooled.ok()) {

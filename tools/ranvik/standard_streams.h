@@ -6,6 +6,7 @@
 #define RANVIK_TOOLS_RANVIK_STANDARD_STREAMS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace ranvik_cli {
@@ -17,8 +18,9 @@ bool IsStandardStream(const std::string& path);
 std::string InputName(const std::string& path);
 std::string OutputName(const std::string& path);
 
-// The rest of standard input, bytes as they come; false with the reason.
-bool ReadStandardInput(std::string* bytes, std::string* error);
+// The rest of standard input, bytes as they come; false with the reason, also
+// when it holds more than `sizeLimit` bytes.
+bool ReadStandardInput(uint64_t sizeLimit, std::string* bytes, std::string* error);
 
 // The next line of standard input without its LF; false at the end of the
 // input, and also when it cannot be read (then *error says why).
@@ -28,12 +30,13 @@ bool ReadStandardInputLine(std::string* line, std::string* error);
 bool WriteStandardOutputBytes(const void* data, size_t size, std::string* error);
 
 // Copies standard input to a new file in the temporary folder, for a reader
-// that maps its file; *path names it. The file is removed when the program
+// that reads its file by name, refusing more than `sizeLimit` bytes; *path
+// names it. The file is removed when the program
 // ends, or earlier by ReleaseSpool.
-bool SpoolStandardInput(std::u16string* path, std::string* error);
+bool SpoolStandardInput(uint64_t sizeLimit, std::u16string* path, std::string* error);
 
-// Removes the spool file if the system lets it go while it is mapped (POSIX
-// does); otherwise it goes when the program ends.
+// Removes the spool file once its reader holds it; if the system does not let
+// it go then, it goes when the program ends.
 void ReleaseSpool(const std::u16string& path);
 
 }  // namespace ranvik_cli

@@ -1,0 +1,332 @@
+// End to end, on what POSIX systems let a file be: a FIFO, a device, a
+// symbolic link, a sparse file, a file cut short while a program holds it,
+// and a process whose memory is limited. Every program refuses what is no
+// plain file without waiting for it, reads no file whole that its format
+// does not allow to be that large, writes to a device in place, keeps a link
+// a link, and answers a failed allocation as any other failure.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/dropshelf_fixtures.h"
+#include "tests/support/hostile_shapes.h"
+#include "tests/support/ranvik_fixtures.h"
+
+namespace ranvik_test {
+namespace {
+
+const char kNotPlain[] = ": not a plain file (a folder, a device or a pipe)";
+constexpr uint64_t kSmallMemory = uint64_t{64} << 20;
+
+void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path; }
+
+// Two releases built by ranvik and the patch between them, in one folder.
+class HostileFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    older_ = BuildRelease(folder_, "older", kOlderCsv, "2026-11-20");
+    newer_ = BuildRelease(folder_, "newer", kNewerCsv, "2026-12-20");
+    ASSERT_EQ(RunProgram(Difforge_PATH, {older_, newer_}, folder_.path()).exitStatus, 0);
+    patch_ = folder_.Child("20261120-20261220.dif");
+    ASSERT_TRUE(FileExists(patch_));
+  }
+
+  TempFolder folder_;
+  std::string older_;
+  std::string newer_;
+  std::string patch_;
+};
+
+// ---- Inputs that are no plain file ----------------------------------------
+
+// A FIFO that nobody writes made every program wait in open() for ever.
+TEST_F(HostileFilesTest, RanvikRefusesAFifoOrADeviceWithoutWaiting) {
+  const std::string fifo = folder_.Child("fifo");
+  MakeFifo(fifo);
+  const std::string out = folder_.Child("out");
+  const char kNoDatabase[] = "fifo: no valid Ranvik database";
+  const struct {
+    std::vector<std::string> call;
+    std::string fragment;
+  } cases[] = {
+      {{"lookup", fifo, "1.2.3.4"}, kNoDatabase},
+      {{"dump", fifo}, kNoDatabase},
+      {{"info", fifo}, kNoDatabase},
+      {{"build", fifo, out, "--date", "2026-01-01"}, fifo + kNotPlain},
+      {{"build", "/dev/zero", out, "--date", "2026-01-01"}, std::string("/dev/zero") + kNotPlain},
+      {{"patch", "info", fifo}, fifo + kNotPlain},
+      {{"patch", "dump", "/dev/zero"}, std::string("/dev/zero") + kNotPlain},
+      {{"patch", "payload", fifo, out}, fifo + kNotPlain},
+      {{"patch", "apply", fifo, patch_, out}, kNoDatabase},
+      {{"patch", "apply", older_, fifo, out}, fifo + kNotPlain},
+      {{"patch", "verify", older_, fifo, patch_}, kNoDatabase},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call[0] + " " + c.call[1]);
+    ExpectRanvikFails(c.call, c.fragment);
+  }
+  EXPECT_FALSE(FileExists(out));
+}
+
+TEST_F(HostileFilesTest, DifforgeRefusesFifosWithoutWaiting) {
+  const std::string fifo = folder_.Child("fifo");
+  MakeFifo(fifo);
+  TempFolder work;
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{fifo, newer_}, {older_, fifo}, {"/dev/zero", newer_}}) {
+    const ProgramOutcome outcome = RunProgram(Difforge_PATH, arguments, work.path());
+    EXPECT_EQ(outcome.exitStatus, 0);
+  }
+  EXPECT_EQ(ListFolder(work.path()), std::vector<std::string>{});
+}
+
+using HostileFilesDropshelfTest = DropshelfTest;
+
+TEST_F(HostileFilesDropshelfTest, RefusesAFifoAsDatabaseAndAsVersionList) {
+  ProgramFolder programs;
+  programs.Released("20260101", january_);
+  const std::string fifo = drops_.Child("fifo.dat");
+  MakeFifo(fifo);
+  ExpectShown(programs.Drop({fifo}), kDropPrompt);
+
+  // (A snapshot of the folder would wait on the FIFO itself.)
+  ASSERT_EQ(unlink(programs.Child("versions.ini").c_str()), 0);
+  MakeFifo(programs.Child("versions.ini"));
+  const ProgramOutcome outcome = programs.Drop({februaryFile_});
+  ExpectShown(outcome, kFailureNotice);
+  EXPECT_NE(outcome.standardError.find("versions.ini" + std::string(kNotPlain)), std::string::npos)
+      << outcome.standardError;
+  EXPECT_EQ(ListFolder(programs.Child("dat")), std::vector<std::string>{"20260101.dat"});
+  EXPECT_FALSE(FileExists(programs.Child("web/versions.txt")));
+}
+
+// A listed version whose archive is a FIFO is refused before any generator
+// starts for it, without waiting for a writer, and the release fails.
+TEST_F(HostileFilesDropshelfTest, AFifoArchiveIsRefusedWithoutAGenerator) {
+  ProgramFolder programs;
+  programs.CreateFolder("dat");
+  MakeFifo(programs.Child("dat/20260101.dat"));
+  WriteFile(programs.Child("versions.ini"), ListText("20260101\r\n"));
+  const ProgramOutcome outcome = programs.Drop({februaryFile_});
+  ExpectShown(outcome, kFailureNotice);
+  EXPECT_NE(outcome.standardError.find("cannot patch from line \"20260101\": " + programs.Child("dat/20260101.dat") +
+                                       ": not a plain file"),
+            std::string::npos)
+      << outcome.standardError;
+  EXPECT_FALSE(IsFolder(programs.Child("web/20260202")));
+}
+
+// A sparse file of 3 GiB takes no disk but was read whole: as a patch, as a
+// version list, as a database. Under a limit of 64 MiB each is refused
+// from its first bytes, with the reason.
+TEST_F(HostileFilesTest, NoFileIsReadWholeThatItsFormatDoesNotAllow) {
+  if (kSanitizedBuild) GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+  const std::string sparse = folder_.Child("sparse");
+  const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+  close(fd);
+  const auto limited = [&](const std::string& program, const std::vector<std::string>& arguments) {
+    return RunProgramWithMemoryLimit(program, arguments, folder_.path(), MessagesOnOutput(), kSmallMemory);
+  };
+  const ProgramOutcome patchInfo = limited(ranvik_PATH, {"patch", "info", sparse});
+  EXPECT_EQ(patchInfo.exitStatus, 1);
+  EXPECT_EQ(patchInfo.standardError, "ranvik: " + sparse + ": no valid patch: no patch magic\n");
+  EXPECT_EQ(limited(ranvik_PATH, {"info", sparse}).standardError,
+            "ranvik: " + sparse + ": no valid Ranvik database (unreadable, or failing the format's validity rules)\n");
+  EXPECT_EQ(limited(Difforge_PATH, {sparse, older_}).exitStatus, 0);
+
+  ProgramFolder programs;
+  WriteFile(programs.Child("versions.ini"), "");
+  ASSERT_EQ(truncate(programs.Child("versions.ini").c_str(), off_t{3} << 30), 0);
+  const ProgramOutcome release = limited(programs.Program("Dropshelf"), {older_});
+  ExpectShown(release, kFailureNotice);
+  EXPECT_NE(release.standardError.find("versions.ini: larger than the 1048576 bytes it may hold"), std::string::npos)
+      << release.standardError;
+  ExpectShown(limited(programs.Program("Dropshelf"), {sparse}), kDropPrompt);
+}
+
+// ---- Outputs that are no plain file, and links ----------------------------
+
+// A device of our own like /dev/null (the superuser may make one), or
+// /dev/null itself, which nobody else can replace.
+std::string NullDevice(const TempFolder& folder) {
+  const std::string own = folder.Child("null");
+  return mknod(own.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? own : "/dev/null";
+}
+
+bool IsCharacterDevice(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// The temporary-file-then-rename write put a plain file in place of
+// /dev/null (run by the superuser) and of the link /dev/stdout.
+TEST_F(HostileFilesTest, RanvikWritesToADeviceInPlace) {
+  TempFolder devices;
+  const std::string null = NullDevice(devices);
+  WriteFile(folder_.Child("a.csv"), kOlderCsv);
+  RanvikOk({"build", folder_.Child("a.csv"), null, "--date", "2026-11-20"});
+  EXPECT_TRUE(IsCharacterDevice(null));
+
+  // The standard output, named through a link like /dev/stdout.
+  const std::string stdoutLink = devices.Child("stdout");
+  ASSERT_EQ(symlink("/proc/self/fd/1", stdoutLink.c_str()), 0);
+  RanvikOk({"patch", "payload", patch_, folder_.Child("payload.bin")});
+  // The redirected standard output is a plain file, which only --force writes over.
+  EXPECT_EQ(RanvikOk({"patch", "payload", patch_, stdoutLink, "--force"}), ReadFile(folder_.Child("payload.bin")));
+  std::string target;
+  EXPECT_TRUE(ReadLink(stdoutLink, &target));
+  EXPECT_EQ(target, "/proc/self/fd/1");
+  const std::vector<std::string> left = ListFolder(devices.path());
+  EXPECT_EQ(left.size(), null == "/dev/null" ? 1u : 2u);
+}
+
+// A link stays a link: the file that it leads to is replaced, or made when
+// there is none yet.
+TEST_F(HostileFilesTest, RanvikReplacesTheFileThatALinkLeadsTo) {
+  WriteFile(folder_.Child("a.csv"), kOlderCsv);
+  ASSERT_EQ(mkdir(folder_.Child("real").c_str(), 0777), 0);
+  WriteFile(folder_.Child("real/kept.dat"), "earlier bytes");
+  ASSERT_EQ(symlink("real/kept.dat", folder_.Child("kept link").c_str()), 0);
+  ASSERT_EQ(symlink("real/new.dat", folder_.Child("dangling link").c_str()), 0);
+  for (const char* name : {"kept", "new"}) {
+    const std::string link = folder_.Child(std::string(name) == "kept" ? "kept link" : "dangling link");
+    RanvikOk({"build", folder_.Child("a.csv"), link, "--date", "2026-11-20", "--force"});
+    std::string target;
+    EXPECT_TRUE(ReadLink(link, &target)) << name;
+    EXPECT_EQ(target, std::string("real/") + name + ".dat");
+    EXPECT_EQ(ReadFile(folder_.Child(std::string("real/") + name + ".dat")), ReadFile(older_)) << name;
+  }
+  EXPECT_EQ(ListFolder(folder_.Child("real")), (std::vector<std::string>{"kept.dat", "new.dat"}));
+}
+
+// The list that the operator keeps elsewhere through a link stays linked.
+TEST_F(HostileFilesDropshelfTest, KeepsALinkedVersionList) {
+  ProgramFolder programs;
+  programs.Released("20260101", january_);
+  programs.CreateFolder("lists");
+  ASSERT_EQ(rename(programs.Child("versions.ini").c_str(), programs.Child("lists/versions.ini").c_str()), 0);
+  ASSERT_EQ(symlink("lists/versions.ini", programs.Child("versions.ini").c_str()), 0);
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  std::string target;
+  EXPECT_TRUE(ReadLink(programs.Child("versions.ini"), &target));
+  EXPECT_EQ(target, "lists/versions.ini");
+  EXPECT_EQ(ReadFile(programs.Child("lists/versions.ini")), ListText("20260202\r\n"));
+  EXPECT_EQ(ReadFile(programs.Child("web/versions.txt")), ListText("20260202\r\n"));
+  EXPECT_EQ(ListFolder(programs.Child("lists")), std::vector<std::string>{"versions.ini"});
+  ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+}
+
+// ---- A file cut short while a program holds it ----------------------------
+
+// The read position of the open file of `pid` that is `path`, or -1.
+long long ReadPosition(const std::string& pid, const std::string& path) {
+  for (const std::string& fd : ListFolder("/proc/" + pid + "/fd")) {
+    std::string target;
+    if (!ReadLink("/proc/" + pid + "/fd/" + fd, &target) || target != path) continue;
+    const std::string info = ReadFile("/proc/" + pid + "/fdinfo/" + fd);
+    return std::atoll(info.c_str() + info.find(':') + 1);  // "pos:\t123"
+  }
+  return -1;
+}
+
+// Waits until some process has read `path` to its end, `size` bytes.
+bool WaitUntilReadToItsEnd(const std::string& path, long long size, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& pid : ListFolder("/proc")) {
+      if (pid.find_first_not_of("0123456789") == std::string::npos && ReadPosition(pid, path) == size) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A mapped file that another process cut short ended `ranvik dump` with
+// SIGBUS. Each close of the database is held back by strace for a second, so
+// that the file can be cut to nothing once the program has read it whole and
+// before it reads a record.
+TEST_F(HostileFilesTest, ADatabaseCutShortWhileHeldReadsAsItWas) {
+  const char kStrace[] = "/usr/bin/strace";
+  if (access(kStrace, X_OK) != 0 || RunProgram(kStrace, {"-qq", "-o", "/dev/null", "true"}).exitStatus != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  const std::string expected = RanvikOk({"dump", older_});
+  char* real = realpath(older_.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const std::string database = real;
+  std::free(real);
+  const long long size = static_cast<long long>(ReadFile(database).size());
+  // The leak checker of a sanitized build cannot work under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string noLeakCheck = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") +
+                                  ":detect_leaks=0";
+  ProgramOutcome outcome;
+  std::thread run([&] {
+    outcome = RunProgram(kStrace,
+                         {"-f", "-qq", "-o", "/dev/null", "-P", database, "-e", "trace=close", "-e",
+                          "inject=close:delay_enter=1000000", ranvik_PATH, "dump", database},
+                         "", {"LC_ALL=C.UTF-8", noLeakCheck});
+  });
+  const bool read = WaitUntilReadToItsEnd(database, size, 30);
+  if (read) {
+    EXPECT_EQ(truncate(database.c_str(), 0), 0);
+  }
+  run.join();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(outcome.exitStatus, 0) << outcome.standardError;
+  EXPECT_EQ(outcome.standardOutput, expected);
+}
+
+// ---- Memory that runs out --------------------------------------------------
+
+// The header claims nearly 4 GiB, the stream holds 16 bytes: the payload was
+// allocated whole (and zeroed) before the stream was decoded.
+TEST_F(HostileFilesTest, APayloadGrowsWithWhatTheStreamHolds) {
+  if (kSanitizedBuild) GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+  WriteFile(folder_.Child("huge.dif"), HugeDeclaredPayloadPatch());
+  const ProgramOutcome info =
+      RunProgramWithMemoryLimit(ranvik_PATH, {"patch", "info", folder_.Child("huge.dif")}, "", {}, kSmallMemory);
+  EXPECT_EQ(info.exitStatus, 1);
+  EXPECT_EQ(info.standardError,
+            "ranvik: " + folder_.Child("huge.dif") + ": no valid patch: the stream does not hold the payload size\n");
+}
+
+// Ten thousand inserts share one pool text of 64 KiB: 1.3 GB as copies, a
+// few MB as views, well under the limit.
+TEST_F(HostileFilesTest, ChangesShareTheirPoolTexts) {
+  if (kSanitizedBuild) GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+  WriteFile(folder_.Child("one.dat"), OneRecordRelease(1));
+  WriteFile(folder_.Child("many.dif"), ManyInsertsOfOneLongText(10000, 1 << 16));
+  const std::string out = folder_.Child("out.dat");
+  const ProgramOutcome applied = RunProgramWithMemoryLimit(
+      ranvik_PATH, {"patch", "apply", folder_.Child("one.dat"), folder_.Child("many.dif"), out}, "", {},
+      kSmallMemory);
+  EXPECT_EQ(applied.exitStatus, 0) << applied.standardError;
+  EXPECT_NE(RanvikOk({"info", out}).find("records:        10001 "), std::string::npos);
+}
+
+// A dump that needs more memory than there is says so; it ended in an abort.
+TEST_F(HostileFilesTest, AllocationsThatFailEndNoProgramWithAnAbort) {
+  if (kSanitizedBuild) GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+  // Four thousand entries behind one text of 256 KiB: a CSV of 2 GB.
+  WriteFile(folder_.Child("big.dat"), OneRecordBehindEveryEntry(4000, 1 << 18, 20260101));
+  const ProgramOutcome dump =
+      RunProgramWithMemoryLimit(ranvik_PATH, {"dump", folder_.Child("big.dat")}, "", {}, kSmallMemory);
+  EXPECT_EQ(dump.exitStatus, 1);
+  EXPECT_EQ(dump.standardError, "ranvik: not enough memory\n");
+  EXPECT_EQ(dump.standardOutput, "");
+}
+
+}  // namespace
+}  // namespace ranvik_test
