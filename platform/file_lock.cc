@@ -1,13 +1,14 @@
-// The waiting side of the file lock, the same on every platform: the native
-// try is repeated, with pauses that grow from a millisecond to a tenth of a
-// second, so that a lock given back is taken soon without keeping a
-// processor busy while many wait.
+// The file lock, the same on every platform over the native lock of an open
+// file. A wait repeats the try with pauses that grow from a millisecond to a
+// tenth of a second, so that a lock given back is taken soon without keeping
+// a processor busy while many wait.
 #include "platform/file_lock.h"
 
 #include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "platform/utf.h"
 
@@ -15,9 +16,18 @@ namespace platform {
 
 using ranvik::Status;
 
+Status FileLock::TryOne(const std::u16string& path, FileLock* lock) {
+  NativeFile file;
+  RANVIK_RETURN_IF_ERROR(NativeFile::OpenToLock(path, &file));
+  bool taken = false;
+  RANVIK_RETURN_IF_ERROR(file.TryLock(&taken));
+  if (taken) lock->file_ = std::move(file);
+  return Status::OK();
+}
+
 Status FileLock::TryAcquire(const std::u16string& path, FileLock* lock) {
   lock->Release();
-  return TryNative(path, &lock->handle_);
+  return TryOne(path, lock);
 }
 
 Status FileLock::Acquire(const std::u16string& path, double timeoutSeconds, FileLock* lock) {
@@ -35,7 +45,7 @@ Status FileLock::Wait(const std::vector<std::u16string>& paths, double timeoutSe
   std::chrono::milliseconds pause(1);
   for (;;) {
     for (const std::u16string& path : paths) {
-      RANVIK_RETURN_IF_ERROR(TryNative(path, &lock->handle_));
+      RANVIK_RETURN_IF_ERROR(TryOne(path, lock));
       if (lock->held()) return Status::OK();
     }
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;

@@ -12,11 +12,10 @@
 #ifndef RANVIK_PLATFORM_FILE_LOCK_H_
 #define RANVIK_PLATFORM_FILE_LOCK_H_
 
-#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "platform/native_file.h"
 #include "platform/status.h"
 
 namespace platform {
@@ -24,17 +23,8 @@ namespace platform {
 class FileLock {
  public:
   FileLock() = default;
-  ~FileLock() { Release(); }
-  FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
-  FileLock& operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-      Release();
-      handle_ = std::exchange(other.handle_, kNone);
-    }
-    return *this;
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
+  FileLock(FileLock&&) = default;
+  FileLock& operator=(FileLock&&) = default;
 
   // Takes the lock of `path` if no one holds it, without waiting. Ok both
   // when it was taken and when another holds it: held() then tells which. A
@@ -49,22 +39,20 @@ class FileLock {
   // waiting as long as every one is held: a count of turns among processes.
   static ranvik::Status AcquireAny(const std::vector<std::u16string>& paths, FileLock* lock);
 
-  bool held() const { return handle_ != kNone; }
+  bool held() const { return file_.IsOpen(); }
 
   // Gives the lock back; the object then holds nothing.
-  void Release();
+  void Release() { file_ = NativeFile(); }
 
  private:
-  static constexpr intptr_t kNone = -1;  // also the value of Win32's INVALID_HANDLE_VALUE
-
-  // Takes the lock of `path` into *handle, or leaves kNone there when
-  // another holds it.
-  static ranvik::Status TryNative(const std::u16string& path, intptr_t* handle);
+  // Takes the lock of `path` into *lock, or leaves it empty when another
+  // holds it.
+  static ranvik::Status TryOne(const std::u16string& path, FileLock* lock);
   // Takes the first free lock of `paths`, trying again until `timeoutSeconds`
   // have passed (without end when it is negative); fails when they have.
   static ranvik::Status Wait(const std::vector<std::u16string>& paths, double timeoutSeconds, FileLock* lock);
 
-  intptr_t handle_ = kNone;  // the open lock file: a descriptor or a HANDLE
+  NativeFile file_;  // the open lock file, locked; closing it gives the lock back
 };
 
 }  // namespace platform

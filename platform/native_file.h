@@ -48,7 +48,9 @@ class NativeFile {
   static ranvik::Status OpenToRead(const std::u16string& path, NativeFile* file);
 
   // Opens the file `path` to hold its lock (TryLock), creating an empty one
-  // when there is none. Others may open, lock, replace and remove it too.
+  // when there is none, without waiting when something else stands there.
+  // No started program inherits it. Others may open, lock, replace and
+  // remove it too.
   static ranvik::Status OpenToLock(const std::u16string& path, NativeFile* file);
 
   // Creates a new, empty file beside `path` under a temporary name that
@@ -67,6 +69,8 @@ class NativeFile {
   // Ok when it is gone, when it is still held (and stays), and when it is no
   // plain file (and stays: no writer of ours made it).
   static ranvik::Status RemoveIfAbandoned(const std::u16string& path);
+
+  bool IsOpen() const { return handle_ != kClosed; }
 
   // The number of bytes in the file now.
   ranvik::Status Size(uint64_t* size);

@@ -160,10 +160,6 @@ ranvik::Status RemoveFile(const std::u16string& path);
 // Creates one folder level; ok when the folder exists afterwards.
 ranvik::Status CreateFolder(const std::u16string& path);
 
-// True when a file, folder or link of that name exists, and also when the
-// system cannot tell: the safe answer for a caller that must not replace it.
-bool NameExists(const std::u16string& path);
-
 // The folder for temporary files: TMPDIR or /tmp on POSIX, the user's
 // temporary folder on Windows. No separator at the end.
 std::u16string TemporaryFolder();

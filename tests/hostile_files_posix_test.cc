@@ -29,22 +29,7 @@ constexpr uint64_t kSmallMemory = uint64_t{64} << 20;
 
 void MakeFifo(const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path; }
 
-// Two releases built by ranvik and the patch between them, in one folder.
-class HostileFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    older_ = BuildRelease(folder_, "older", kOlderCsv, "2026-11-20");
-    newer_ = BuildRelease(folder_, "newer", kNewerCsv, "2026-12-20");
-    ASSERT_EQ(RunProgram(Difforge_PATH, {older_, newer_}, folder_.path()).exitStatus, 0);
-    patch_ = folder_.Child("20261120-20261220.dif");
-    ASSERT_TRUE(FileExists(patch_));
-  }
-
-  TempFolder folder_;
-  std::string older_;
-  std::string newer_;
-  std::string patch_;
-};
+class HostileFilesTest : public ReleasePairTest {};
 
 // ---- Inputs that are no plain file ----------------------------------------
 

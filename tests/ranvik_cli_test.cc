@@ -105,21 +105,7 @@ TEST(RanvikCliTest, DoubleDashEndsTheOptions) {
   ExpectRanvikFails({"info", "--", "-x"}, "ranvik: -x: no such file");
 }
 
-// Two releases and the patch between them, for the calls below.
-class RanvikFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    older_ = BuildRelease(folder_, "older", kOlderCsv, "2026-11-20");
-    newer_ = BuildRelease(folder_, "newer", kNewerCsv, "2026-12-20");
-    ASSERT_EQ(RunProgram(Difforge_PATH, {newer_, older_}, folder_.path()).exitStatus, 0);
-    patch_ = folder_.Child("20261120-20261220.dif");
-  }
-
-  TempFolder folder_;
-  std::string older_;
-  std::string newer_;
-  std::string patch_;
-};
+class RanvikFilesTest : public ReleasePairTest {};
 
 // Whatever a subcommand reads from a file it reads from standard input when
 // the file is -, and so for what it writes.

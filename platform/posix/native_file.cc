@@ -142,7 +142,9 @@ Status NativeFile::Size(uint64_t* size) {
 }
 
 Status NativeFile::OpenToLock(const std::u16string& path, NativeFile* file) {
-  const int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // An flock belongs to the open file, so two lock objects of one process
+  // exclude each other as two processes do.
+  const int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return SystemError(path, errno);
   *file = NativeFile(fd, path);
   return Status::OK();

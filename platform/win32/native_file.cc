@@ -51,7 +51,7 @@ bool IsDigits(const std::u16string& text, size_t begin, size_t end) {
 // mandatory, and one over the data would keep readers out of it.
 OVERLAPPED LockedRange() {
   OVERLAPPED range = {};
-  range.Offset = 0xFFFFFFFF;  // the byte that FileLock locks too (file_lock.cc)
+  range.Offset = 0xFFFFFFFF;
   range.OffsetHigh = 0x7FFFFFFF;
   return range;
 }
@@ -164,7 +164,14 @@ Status NativeFile::TryLock(bool* taken) {
 }
 
 void NativeFile::Close() {
-  if (handle_ != kClosed) CloseHandle(Handle(std::exchange(handle_, kClosed)));
+  if (handle_ == kClosed) return;
+  const HANDLE handle = Handle(std::exchange(handle_, kClosed));
+  // The system gives a lock back on close only in its own time; the next
+  // holder should not wait for that. Unlocking a file that holds no lock
+  // fails and changes nothing.
+  OVERLAPPED range = LockedRange();
+  UnlockFileEx(handle, 0, 1, 0, &range);
+  CloseHandle(handle);
 }
 
 Status FindWritePlace(const std::u16string& path, WritePlace* place) {

@@ -1,5 +1,6 @@
 // Fixtures shared by the end-to-end tests of the ranvik tool: running it with
-// UTF-8 texts on the terminal, and release CSVs to build databases from.
+// UTF-8 texts on the terminal, release CSVs to build databases from, and a
+// folder with two releases and the patch between them.
 #ifndef RANVIK_TESTS_SUPPORT_RANVIK_FIXTURES_H_
 #define RANVIK_TESTS_SUPPORT_RANVIK_FIXTURES_H_
 
@@ -71,6 +72,23 @@ inline std::string BuildRelease(const TempFolder& folder, const std::string& nam
   RanvikOk({"build", folder.Child(name + ".csv"), folder.Child(name + ".dat"), "--date", date});
   return folder.Child(name + ".dat");
 }
+
+// Two releases built by ranvik and the patch between them, in one folder.
+class ReleasePairTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    older_ = BuildRelease(folder_, "older", kOlderCsv, "2026-11-20");
+    newer_ = BuildRelease(folder_, "newer", kNewerCsv, "2026-12-20");
+    ASSERT_EQ(RunProgram(Difforge_PATH, {older_, newer_}, folder_.path()).exitStatus, 0);
+    patch_ = folder_.Child("20261120-20261220.dif");
+    ASSERT_TRUE(FileExists(patch_));
+  }
+
+  TempFolder folder_;
+  std::string older_;
+  std::string newer_;
+  std::string patch_;
+};
 
 }  // namespace ranvik_test
 

@@ -88,7 +88,8 @@ std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std:
   auto reader = std::make_unique<ranvik::RanvikReader>(file.c_str());
   if (IsStandardStream(path)) ReleaseSpool(file);
   if (!reader->IsValid()) {
-    const bool missing = !IsStandardStream(path) && !platform::NameExists(file);
+    bool exists = true;  // a name that the system cannot look up is no "missing file"
+    const bool missing = !IsStandardStream(path) && platform::Exists(file, &exists).ok() && !exists;
     *error = InputName(path) + (missing ? ": no such file"
                                         : ": no valid Ranvik database (unreadable, or failing the format's validity rules)");
     return nullptr;
