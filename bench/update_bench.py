@@ -2,12 +2,12 @@
 """update_bench.py BUILD-FOLDER
 
 What `ranvik update` downloads and how long it takes, on four real releases
-of the geoip-country npm package (the two that compare.py uses and the two
-weeks after): the releases are dropped one after the other onto Dropshelf in
-a program folder of their own, its web/ folder is served by nginx on
-127.0.0.1, and clients one, two and three releases behind update to the
-newest. Each is set against a client without a database, which downloads the
-full release. Prints one table; times are the best of several runs.
+of the geoip-country npm package (the month-apart pair that compare.py uses
+and the two weeks after): the releases are dropped one after the other onto
+Dropshelf in a program folder of their own, its web/ folder is served by
+nginx on 127.0.0.1, and clients one, two and three releases behind update to
+the newest. Each is set against a client without a database, which downloads
+the full release. Prints one table; times are the best of several runs.
 """
 import json
 import os
@@ -20,7 +20,8 @@ import time
 
 import compare
 
-VERSIONS = compare.REAL_VERSIONS + ("5.0.202609120131", "5.0.202609190133")
+# The month-apart pair of compare.py, then a release a week for two weeks.
+VERSIONS = ("5.0.202608050059", "5.0.202609050122", "5.0.202609120131", "5.0.202609190133")
 RUNS = 5
 NGINX_CONFIGURATION = """daemon off;
 master_process off;
@@ -116,8 +117,8 @@ def main():
         databases = []
         for version in VERSIONS:
             csv = os.path.join(work, "%s.csv" % version)
-            compare.run([sys.executable, os.path.join(compare.BENCH, "geoip_to_csv.py"),
-                         compare.geoip_data_file(version), csv])
+            data = compare.npm_file("geoip-country", version, "data/geoip-country.dat", compare.cache_folder())
+            compare.run([sys.executable, os.path.join(compare.BENCH, "geoip_to_csv.py"), data, csv])
             date = compare.release_date(version)
             databases.append(tools.build(csv, os.path.join(work, "%s.dat" % date.replace("-", "")), date))
         web = publish(sys.argv[1], databases, work)

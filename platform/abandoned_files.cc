@@ -18,4 +18,6 @@ ranvik::Status RemoveAbandonedTemporaryFiles(const std::u16string& folder, const
   return ranvik::Status::OK();
 }
 
+ranvik::Status RemoveIfAbandoned(const std::u16string& path) { return NativeFile::RemoveIfAbandoned(path); }
+
 }  // namespace platform

@@ -187,6 +187,10 @@ ranvik::Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>
 // Ok when there is no such folder (ListFolder's NotFound).
 ranvik::Status RemoveAbandonedTemporaryFiles(const std::u16string& folder, const std::u16string& targetEnding);
 
+// Removes the one file `path` unless a writer of this layer still holds it,
+// whatever its name. Ok when it is gone, and when it is held and stays.
+ranvik::Status RemoveIfAbandoned(const std::u16string& path);
+
 // ---- Other programs -------------------------------------------------------
 
 // The file name of our program `name` on this platform: "Difforge" is

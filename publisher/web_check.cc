@@ -19,6 +19,7 @@
 #include "publisher/publish_release_files.h"
 #include "publisher/release_driver.h"
 #include "publisher/release_manifest.h"
+#include "publisher/release_recovery.h"
 #include "publisher/version_list.h"
 
 namespace ranvik {
@@ -425,11 +426,15 @@ class WebRepairer {
       if (makes && finding.hasPair) pairs.insert({finding.olderVersion, finding.newerVersion});
     }
     for (const Pair& pair : pairs) MakePatch(pair);
-    // Our generators have ended, so what is left half-made is no one's.
+    // Our generators have ended, so what no writer holds is left half-made;
+    // what one holds is a generator of a release at work, and stays.
     for (const WebFinding& finding : findings) {
       if (finding.repair != WebRepairAction::kRemoveTemporary) continue;
-      Record(platform::Utf16FromUtf8(finding.path), "removed the temporary file",
-             platform::RemoveFile(platform::Utf16FromUtf8(finding.path)));
+      const std::u16string path = platform::Utf16FromUtf8(finding.path);
+      Status outcome = platform::RemoveIfAbandoned(path);
+      bool held = false;
+      if (outcome.ok()) outcome = platform::Exists(path, &held);
+      if (!outcome.ok() || !held) Record(path, "removed the temporary file", outcome);
     }
   }
 
@@ -487,6 +492,37 @@ class WebRepairer {
   std::vector<WebRepair>* repairs_;
 };
 
+// What the recovery of a stopped release could not do, as failed repairs of
+// its journal. A recovery shows no message.
+class RecoveryOperator : public Operator {
+ public:
+  RecoveryOperator(const ReleasePaths& paths, std::vector<WebRepair>* repairs)
+      : journal_(Utf8(paths.journal)), repairs_(repairs) {}
+  int ShowMessage(const char*) override { return 1; }
+  void ReportFailure(const char* step, const Status& failure) override {
+    repairs_->push_back({journal_, kRecovered, failure.Within(step)});
+  }
+
+  static constexpr char kRecovered[] = "finished or undid the release that was stopped";
+
+ private:
+  std::string journal_;
+  std::vector<WebRepair>* repairs_;
+};
+
+// Brings a release that was stopped halfway to its old or its whole new
+// state, as the next release would, under the release lock that the caller
+// holds. False when the recovery failed, and the folder is then not the
+// repair's to change.
+bool FinishStoppedRelease(const ReleasePaths& paths, std::vector<WebRepair>* repairs) {
+  bool stopped = false;
+  const bool looked = platform::Exists(paths.journal, &stopped).ok();
+  RecoveryOperator recovery(paths, repairs);
+  if (!RecoverInterruptedRelease(paths.programFolder, &recovery).ok()) return false;
+  if (looked && stopped) repairs->push_back({Utf8(paths.journal), RecoveryOperator::kRecovered, Status::OK()});
+  return true;
+}
+
 }  // namespace
 
 const char* WebFindingKindName(WebFindingKind kind) {
@@ -514,10 +550,14 @@ void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>
                      std::vector<WebFinding>* findings) {
   const ReleasePaths paths = PathsBeside(programFolder);
   repairs->clear();
-  // THE CALL SITE OF THE RECOVERY: here, before anything is looked at, the
-  // repair takes the release lock (LockReleases) and finishes or undoes an
-  // interrupted release (RecoverInterruptedRelease, publisher/release_recovery.h).
-  WebRepairer(paths, repairs).Repair(CheckWebFolder(programFolder));
+  // No release runs while the repair holds the lock that releases take in turn.
+  platform::FileLock lock;
+  const Status locked = LockReleases(programFolder, &lock);
+  if (!locked.ok()) {
+    repairs->push_back({Utf8(paths.lockFile), "took the release lock", locked});
+  } else if (FinishStoppedRelease(paths, repairs)) {
+    WebRepairer(paths, repairs).Repair(CheckWebFolder(programFolder));
+  }
   *findings = CheckWebFolder(programFolder);
 }
 

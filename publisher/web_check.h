@@ -87,9 +87,12 @@ struct WebRepair {
   Status outcome;
 };
 
-// Finishes or undoes a release that was cut off, checks the folder, repairs
-// what the findings allow, and checks it again. *repairs gets the steps taken,
-// *findings what the second check found.
+// Takes the release lock (waiting as a release does), finishes or undoes a
+// release that was cut off, checks the folder, repairs what the findings
+// allow, and checks it again; a release dropped meanwhile waits for it. A
+// lock that cannot be taken or a recovery that fails is a failed repair, and
+// nothing else is repaired then. *repairs gets the steps taken, *findings
+// what the second check found.
 void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>* repairs,
                      std::vector<WebFinding>* findings);
 

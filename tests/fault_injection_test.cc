@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_lock.h"
-#include "publisher/release_recovery.h"
 #include "tests/support/dropshelf_fixtures.h"
 
 namespace ranvik_test {
@@ -222,24 +220,16 @@ ProgramOutcome RunKilledAt(const std::string& step, int count, const std::string
   return RunProgram(kStrace, command, folder, environment);
 }
 
-class RecordingOperator : public ranvik::Operator {
- public:
-  int ShowMessage(const char*) override { return 1; }
-  void ReportFailure(const char* step, const ranvik::Status& failure) override {
-    reported += std::string(step) + " " + failure.message() + "\n";
-  }
-  std::string reported;
-};
-
-// Recovers the program folder as a repair tool does: in its turn, without a release.
+// Recovers the program folder as an operator does: with the repair of the
+// web check, which finishes or undoes the stopped release in its turn. Its
+// findings are not judged here (a generator that the recovery started may
+// still be at work), only the folder that the generators leave.
 void Repair(const ProgramFolder& programs) {
-  const std::u16string folder = Wide(programs.path() + "/");
-  platform::FileLock lock;
-  ASSERT_TRUE(ranvik::LockReleases(folder, &lock).ok());
-  RecordingOperator repair;
-  const ranvik::Status recovered = ranvik::RecoverInterruptedRelease(folder, &repair);
-  EXPECT_TRUE(recovered.ok()) << recovered.message();
-  EXPECT_EQ(repair.reported, "");
+  const ProgramOutcome repaired = RunProgram(ranvik_PATH, {"web", "check", "--repair", programs.path()});
+  EXPECT_TRUE(repaired.exitStatus == 0 || repaired.exitStatus == 1) << repaired.standardError;
+  EXPECT_EQ(repaired.standardError, "");
+  EXPECT_EQ(repaired.standardOutput.find("not repaired: " + programs.Child("release.journal")), std::string::npos)
+      << repaired.standardOutput;
 }
 
 using DropshelfKillTest = DropshelfTest;
@@ -265,15 +255,19 @@ TEST_P(DropshelfKilledAtTest, EveryCallLeavesTheFolderInTheOldOrTheNewState) {
     EXPECT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20260202"), kGeneratorPatience));
     return programs.Contents();
   };
+  // The old state: the first release, published whole, as the repair finds it.
+  const auto firstReleased = [&](const ProgramFolder& programs) {
+    ExpectShown(programs.Drop({januaryFile_}), kSuccessNotice);
+  };
   ProgramFolder unstopped;
-  Published(unstopped, "20260101", january_);
+  firstReleased(unstopped);
   ExpectShown(unstopped.Drop({februaryFile_}), kSuccessNotice);
   const FolderSnapshot newState = settled(unstopped);
 
   for (int count = 1;; count += kKillPointStride) {
     SCOPED_TRACE(step + " " + std::to_string(count));
     ProgramFolder programs;
-    Published(programs, "20260101", january_);
+    firstReleased(programs);
     const FolderSnapshot oldState = programs.Contents();
     const ProgramOutcome killed = RunKilledAt(step, count, programs.Program("Dropshelf"), {februaryFile_}, "");
     if (killed.exitStatus != -1) {

@@ -8,6 +8,7 @@
 
 #include "generator/full_copy.h"
 #include "platform/digest.h"
+#include "platform/file_lock.h"
 #include "tests/support/dropshelf_fixtures.h"
 #include "tests/support/json_value.h"
 #include "tests/support/ranvik_fixtures.h"
@@ -210,6 +211,26 @@ TEST_F(WebCheckTest, RepairMakesADeletedPatchAndTellsItInJson) {
   EXPECT_EQ(repair["action"].string, "made the patch");
   EXPECT_EQ(repair["error"].type, JsonValue::Type::kNull);
   EXPECT_EQ(ReadFile(patch), bytes);
+}
+
+// A patch that a generator is still writing is no half-made one: the repair
+// leaves it to its writer, and removes it once nobody holds it.
+TEST_F(WebCheckTest, RepairLeavesATemporaryPatchThatAWriterHolds) {
+  DropInTurn({BuildBytes(Release(1, 1)), BuildBytes(Release(2, 2))});
+  const std::string temporary = programs_.Child(Patch(1) + ".tmpAb12Cd");
+  WriteFile(temporary, "being written");
+  platform::FileLock writer;
+  ASSERT_TRUE(platform::FileLock::Acquire(Wide(temporary), 0, &writer).ok());
+
+  const JsonValue held = CheckJson({"--repair"}, 1);
+  EXPECT_TRUE(held["repairs"].items.empty());
+  ASSERT_EQ(held["findings"].items.size(), 1u);
+  EXPECT_EQ(held["findings"].items[0]["kind"].string, "patch_in_progress");
+  EXPECT_TRUE(FileExists(temporary));
+
+  writer.Release();
+  EXPECT_TRUE(CheckJson({"--repair"}, 0)["findings"].items.empty());
+  EXPECT_FALSE(FileExists(temporary));
 }
 
 // A release laid out by another tool can be reached by its records only, and

@@ -46,12 +46,13 @@ for task in "$@"; do
     bench) packages="$packages $BUILD libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime
-      packages="$packages cmake make lzma-dev clang $runtime"
+      packages="$packages $BUILD clang $runtime"
       ;;
     # gio plays the file manager that launches the desktop entry on Xvfb.
     package) packages="$packages dpkg-dev pkgconf desktop-file-utils man-db zenity libglib2.0-bin xvfb xdotool imagemagick" ;;
-    # fonts-wqy-microhei: a Chinese font that has Latin letters too, for the message box.
-    windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei" ;;
+    # fonts-wqy-microhei: a Chinese font that has Latin letters too, for the
+    # message box; nginx and openssl: the server and certificate of the HTTP tests.
+    windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei nginx-light openssl" ;;
     *) packages="$packages $task" ;;
   esac
 done

@@ -109,11 +109,13 @@ const Command kWebCheckCommand = {
     "or the number of problems; exit status 0 only when there is no problem.\n"
     "Without --repair nothing is changed.\n"
     "\n"
-    "--repair first makes what a release would have made: the missing or damaged\n"
-    "patches, by running the folder's Difforge and waiting for it, the full copies,\n"
-    "the manifest and the published list; it removes patches left half-made, and\n"
-    "then checks again. --json prints the findings (and the repairs) as one JSON\n"
-    "object.\n",
+    "--repair first waits for the lock that releases take in turn and finishes or\n"
+    "undoes a release that was stopped halfway, as the next drop would. It then\n"
+    "makes what a release would have made: the missing or damaged patches, by\n"
+    "running the folder's Difforge and waiting for it, the full copies, the\n"
+    "manifest and the published list; it removes patches left half-made (not those\n"
+    "that a generator is still writing), and then checks again. --json prints the\n"
+    "findings (and the repairs) as one JSON object.\n",
     {},
     {"--repair", "--json"},
     1,
