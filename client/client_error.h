@@ -19,7 +19,8 @@ struct ClientError {
   bool ok() const { return error == RANVIK_OK; }
 };
 
-inline ClientError Fail(int32_t error, const Status& status) { return ClientError{error, status}; }
+// The failure of kind `error` (a ranvik_error value) for the reason `status`.
+inline ClientError ClientFailure(int32_t error, const Status& status) { return ClientError{error, status}; }
 
 }  // namespace ranvik
 

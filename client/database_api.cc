@@ -21,8 +21,12 @@ ClientError Open(ranvik_db* db, const char* path) {
 
 // Whether a lookup can be made: a database open and a record to fill.
 ClientError CheckLookup(const ranvik_db* db, const ranvik_record* record) {
-  if (db->reader == nullptr) return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database is open"));
-  if (record == nullptr) return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no record to fill"));
+  if (db->reader == nullptr) {
+    return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database is open"));
+  }
+  if (record == nullptr) {
+    return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no record to fill"));
+  }
   return ClientError::Ok();
 }
 
@@ -34,7 +38,7 @@ void Fill(const LocateResult& found, ranvik_record* record) {
 }  // namespace ranvik
 
 using ranvik::ClientError;
-using ranvik::Fail;
+using ranvik::ClientFailure;
 using ranvik::Status;
 
 extern "C" {
@@ -76,7 +80,8 @@ int32_t ranvik_db_lookup_text(ranvik_db* db, const char* address, ranvik_record*
   return ranvik::RunGuarded(&db->message, [&] {
     if (address == nullptr || !ranvik::IsDottedIPv4(address)) {
       const std::string shown = address == nullptr ? "(null)" : "\"" + std::string(address) + "\"";
-      return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument(shown, "not an IPv4 address a.b.c.d"));
+      return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT,
+                           Status::InvalidArgument(shown, "not an IPv4 address a.b.c.d"));
     }
     const ClientError usable = ranvik::CheckLookup(db, record);
     if (usable.ok()) ranvik::Fill(*db->reader->Locate(ranvik::ParseIPv4(address)), record);
@@ -91,8 +96,9 @@ int32_t ranvik_db_record(ranvik_db* db, uint32_t number, ranvik_record* record) 
     if (!usable.ok()) return usable;
     const uint32_t count = db->reader->GetInfo().recordCount;
     if (number == 0 || number > count) {
-      return Fail(RANVIK_ERROR_NOT_FOUND, Status::NotFound("record " + std::to_string(number),
-                                                           "the database has records 1 to " + std::to_string(count)));
+      return ClientFailure(RANVIK_ERROR_NOT_FOUND,
+                           Status::NotFound("record " + std::to_string(number),
+                                            "the database has records 1 to " + std::to_string(count)));
     }
     ranvik::Fill(*db->reader->GetRecord(number), record);
     return ClientError::Ok();

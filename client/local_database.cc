@@ -19,23 +19,26 @@ ClientError OpenFailure(const std::string& path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(native, error);
   if (status.type() == std::filesystem::file_type::not_found) {
-    return Fail(RANVIK_ERROR_NOT_FOUND, Status::NotFound(path, "no such file"));
+    return ClientFailure(RANVIK_ERROR_NOT_FOUND, Status::NotFound(path, "no such file"));
   }
   if (error || status.type() != std::filesystem::file_type::regular || !std::ifstream(native, std::ios::binary)) {
-    return Fail(RANVIK_ERROR_IO, Status::IOError(path, "cannot be read"));
+    return ClientFailure(RANVIK_ERROR_IO, Status::IOError(path, "cannot be read"));
   }
-  return Fail(RANVIK_ERROR_NOT_A_DATABASE, Status::Corruption(path, "not a database: its index does not fit its size"));
+  return ClientFailure(RANVIK_ERROR_NOT_A_DATABASE,
+                       Status::Corruption(path, "not a database: its index does not fit its size"));
 }
 
 }  // namespace
 
 ClientError OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* reader) {
   reader->reset();
-  if (path.empty()) return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database path"));
+  if (path.empty()) {
+    return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database path"));
+  }
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
   if (!error && size > kLargestFile) {
-    return Fail(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "a database must be smaller than 4 GiB"));
+    return ClientFailure(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "a database must be smaller than 4 GiB"));
   }
   const std::u16string wide = platform::Utf16FromUtf8(path);
   auto opened = std::make_unique<RanvikReader>(wide.c_str());
@@ -50,7 +53,7 @@ ClientError ReadDatabaseRecords(const std::string& path, DatabaseRecords* databa
   if (!opened.ok()) return opened;
   std::vector<LocateResult> records;
   const Status listed = RecordList(*reader, &records);
-  if (!listed.ok()) return Fail(RANVIK_ERROR_NOT_A_DATABASE, listed.Within(path));
+  if (!listed.ok()) return ClientFailure(RANVIK_ERROR_NOT_A_DATABASE, listed.Within(path));
   // The reader lets go of its file before the file is replaced; the texts
   // move to a copy of its bytes, at the same offsets.
   const platform::ByteSpan view = reader->FileBytes();
@@ -74,7 +77,7 @@ ClientError Sha256OfBytes(const std::string& bytes, std::string* hexDigest) {
   Status status = digest.Init();
   if (status.ok()) status = digest.Update(bytes.data(), bytes.size());
   if (status.ok()) status = digest.Final(hexDigest);
-  return status.ok() ? ClientError::Ok() : Fail(RANVIK_ERROR_IO, status);
+  return status.ok() ? ClientError::Ok() : ClientFailure(RANVIK_ERROR_IO, status);
 }
 
 }  // namespace ranvik

@@ -15,7 +15,7 @@ namespace ranvik {
 namespace {
 
 ClientError InvalidArgument(const std::string& reason) {
-  return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
+  return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
 }
 
 // The SHA-256 text in the lowercase form that digests are compared in.
@@ -32,14 +32,14 @@ ClientError ReadSha256Argument(const char* text, std::string* sha256) {
 
 // The error value of a failed file operation.
 ClientError FileFailure(const Status& status) {
-  return Fail(status.IsNotFound() ? RANVIK_ERROR_NOT_FOUND : RANVIK_ERROR_IO, status);
+  return ClientFailure(status.IsNotFound() ? RANVIK_ERROR_NOT_FOUND : RANVIK_ERROR_IO, status);
 }
 
 ClientError ReadPatchFile(const std::string& path, std::string* bytes) {
   std::error_code error;
   const uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
   if (!error && size > kLargestDownload) {
-    return Fail(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "larger than any patch a client takes"));
+    return ClientFailure(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "larger than any patch a client takes"));
   }
   const Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), kLargestDownload, bytes);
   return read.ok() ? ClientError::Ok() : FileFailure(read);

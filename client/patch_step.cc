@@ -13,13 +13,13 @@ namespace ranvik {
 namespace {
 
 ClientError BadPatch(const std::string& patchName, const std::string& reason) {
-  return Fail(RANVIK_ERROR_BAD_PATCH, Status::Corruption(patchName, reason));
+  return ClientFailure(RANVIK_ERROR_BAD_PATCH, Status::Corruption(patchName, reason));
 }
 
 ClientError Mismatch(int32_t error, const std::string& what, const std::string& field, uint64_t expected,
                      uint64_t found) {
-  return Fail(error, Status::Corruption(what, field + " " + std::to_string(found) + ", expected " +
-                                                  std::to_string(expected)));
+  return ClientFailure(
+      error, Status::Corruption(what, field + " " + std::to_string(found) + ", expected " + std::to_string(expected)));
 }
 
 // The largest payload of a sound patch from `olderRecords` records to
@@ -38,12 +38,12 @@ ClientError CheckHeader(const PatchHeader& header, const std::string& patchBytes
   if (Crc32(bytes, kPatchCrcCoverage) != header.headerCrc) return BadPatch(patchName, "header CRC mismatch");
   const uint32_t olderCount = static_cast<uint32_t>(older.records.size());
   if (header.olderVersion != older.version || header.olderRecordCount != olderCount) {
-    return Fail(RANVIK_ERROR_PATCH_MISMATCH,
-                Status::Corruption(patchName, "leads from version " + std::to_string(header.olderVersion) + " (" +
-                                                  std::to_string(header.olderRecordCount) +
-                                                  " records), but the database is version " +
-                                                  std::to_string(older.version) + " (" + std::to_string(olderCount) +
-                                                  " records)"));
+    return ClientFailure(
+        RANVIK_ERROR_PATCH_MISMATCH,
+        Status::Corruption(patchName, "leads from version " + std::to_string(header.olderVersion) + " (" +
+                                          std::to_string(header.olderRecordCount) +
+                                          " records), but the database is version " + std::to_string(older.version) +
+                                          " (" + std::to_string(olderCount) + " records)"));
   }
   if (release.version != 0 && header.newerVersion != release.version) {
     return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, patchName, "leads to version", release.version, header.newerVersion);
@@ -55,19 +55,21 @@ ClientError CheckHeader(const PatchHeader& header, const std::string& patchBytes
   // A database has at least its version record; a patch that deletes them all leads to no database.
   if (header.newerRecordCount == 0) return BadPatch(patchName, "leads to a database without records");
   if (header.newerRecordCount > kMaxDatabaseSize / kIndexEntrySize) {
-    return Fail(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(patchName, "leads to more records than a database can hold"));
+    return ClientFailure(RANVIK_ERROR_TOO_LARGE,
+                         Status::TooLarge(patchName, "leads to more records than a database can hold"));
   }
   if (header.payloadSize > LargestSoundPayload(olderCount, header.newerRecordCount)) {
-    return Fail(RANVIK_ERROR_TOO_LARGE,
-                Status::TooLarge(patchName, "a payload of " + std::to_string(header.payloadSize) +
-                                                " bytes is more than any patch between these record counts holds"));
+    return ClientFailure(
+        RANVIK_ERROR_TOO_LARGE,
+        Status::TooLarge(patchName, "a payload of " + std::to_string(header.payloadSize) +
+                                        " bytes is more than any patch between these record counts holds"));
   }
   return ClientError::Ok();
 }
 
 // The error value of a failure of the patch decoder.
 ClientError DecoderFailure(const Status& status, const std::string& patchName) {
-  return Fail(status.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PATCH, status.Within(patchName));
+  return ClientFailure(status.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PATCH, status.Within(patchName));
 }
 
 }  // namespace
@@ -81,8 +83,9 @@ ClientError CheckReleaseFile(const std::string& file, const std::string& what, c
   const ClientError hashed = Sha256OfBytes(file, &digest);
   if (!hashed.ok()) return hashed;
   if (digest != release.sha256) {
-    return Fail(RANVIK_ERROR_RESULT_MISMATCH,
-                Status::Corruption(what, "gives a database of SHA-256 " + digest + ", expected " + release.sha256));
+    return ClientFailure(
+        RANVIK_ERROR_RESULT_MISMATCH,
+        Status::Corruption(what, "gives a database of SHA-256 " + digest + ", expected " + release.sha256));
   }
   return ClientError::Ok();
 }
@@ -115,7 +118,8 @@ ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& pat
   }
   status = BuildDatabase(records, file);
   if (!status.ok()) {
-    return Fail(status.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_RESULT_MISMATCH, status.Within(what));
+    return ClientFailure(status.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_RESULT_MISMATCH,
+                         status.Within(what));
   }
   checked = CheckReleaseFile(*file, what, release);
   if (!checked.ok()) return checked;

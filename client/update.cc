@@ -25,12 +25,12 @@ constexpr uint64_t kLargestManifest = uint64_t{4} << 20;
 
 // The error value of a failed request.
 ClientError RequestFailure(const Status& status) {
-  if (status.IsTooLarge()) return Fail(RANVIK_ERROR_TOO_LARGE, status);
-  if (status.IsInvalidArgument()) return Fail(RANVIK_ERROR_INVALID_ARGUMENT, status);
-  return Fail(RANVIK_ERROR_NETWORK, status);
+  if (status.IsTooLarge()) return ClientFailure(RANVIK_ERROR_TOO_LARGE, status);
+  if (status.IsInvalidArgument()) return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, status);
+  return ClientFailure(RANVIK_ERROR_NETWORK, status);
 }
 
-ClientError LocalFailure(const Status& status) { return Fail(RANVIK_ERROR_IO, status); }
+ClientError LocalFailure(const Status& status) { return ClientFailure(RANVIK_ERROR_IO, status); }
 
 bool IsHttpUrl(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -71,12 +71,12 @@ class Update {
     }
     std::string all;
     for (const std::string& failure : failures) all += (all.empty() ? "" : "; ") + failure;
-    return Fail(outcome.error, Status::IOError("", "update failed: " + all));
+    return ClientFailure(outcome.error, Status::IOError("", "update failed: " + all));
   }
 
  private:
   static ClientError Invalid(const std::string& reason) {
-    return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
+    return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
   }
 
   // GETs a list into memory.
@@ -98,20 +98,21 @@ class Update {
     if (!outcome.ok()) return outcome;
     uint32_t version = 0;
     Status status = ReadTargetVersion(text, url, &version);
-    if (!status.ok()) return Fail(RANVIK_ERROR_BAD_PUBLICATION, status);
+    if (!status.ok()) return ClientFailure(RANVIK_ERROR_BAD_PUBLICATION, status);
 
     outcome = Fetch(kManifestName, kLargestManifest, &text, &url);
     if (!outcome.ok()) return outcome;
     std::vector<ManifestEntry> entries;
     status = DecodeManifest(text, &entries);
-    if (!status.ok()) return Fail(RANVIK_ERROR_BAD_PUBLICATION, status.Within(url));
+    if (!status.ok()) return ClientFailure(RANVIK_ERROR_BAD_PUBLICATION, status.Within(url));
     for (const ManifestEntry& entry : entries) releases_.push_back(ReleaseOf(entry));
     const auto found = std::find_if(releases_.begin(), releases_.end(),
                                     [version](const Release& release) { return release.version == version; });
     if (found == releases_.end()) {
-      return Fail(RANVIK_ERROR_TRY_LATER,
-                  Status::NotFound(url, "does not list version " + std::to_string(version) +
-                                            " of versions.txt yet: the publisher is in the middle of a release"));
+      return ClientFailure(
+          RANVIK_ERROR_TRY_LATER,
+          Status::NotFound(url, "does not list version " + std::to_string(version) +
+                                    " of versions.txt yet: the publisher is in the middle of a release"));
     }
     target_ = static_cast<size_t>(found - releases_.begin());
     return ClientError::Ok();
@@ -167,20 +168,22 @@ class Update {
   ClientError TakeFullCopy(const RouteStep& step, std::string* file) {
     const std::string url = JoinUrl(request_.baseUrl, step.path);
     if (step.size > kLargestDownload) {
-      return Fail(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(url, "the manifest gives it " + std::to_string(step.size) +
-                                                                    " bytes, more than a full copy can have"));
+      return ClientFailure(RANVIK_ERROR_TOO_LARGE,
+                           Status::TooLarge(url, "the manifest gives it " + std::to_string(step.size) +
+                                                     " bytes, more than a full copy can have"));
     }
     std::string fullCopy;
     const ClientError downloaded = Download(url, step.size, &fullCopy);
     if (!downloaded.ok()) return downloaded;
     if (fullCopy.size() != step.size) {
-      return Fail(RANVIK_ERROR_BAD_PUBLICATION, Status::Corruption(url, std::to_string(fullCopy.size()) +
-                                                                            " bytes, but the manifest gives " +
-                                                                            std::to_string(step.size)));
+      return ClientFailure(RANVIK_ERROR_BAD_PUBLICATION,
+                           Status::Corruption(url, std::to_string(fullCopy.size()) + " bytes, but the manifest gives " +
+                                                       std::to_string(step.size)));
     }
     const Status decoded = DecodeFullCopy(fullCopy, file);
     if (!decoded.ok()) {
-      return Fail(decoded.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PUBLICATION, decoded.Within(url));
+      return ClientFailure(decoded.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PUBLICATION,
+                           decoded.Within(url));
     }
     return CheckReleaseFile(*file, url, CheckOf(releases_[step.to]));
   }

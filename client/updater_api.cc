@@ -7,7 +7,7 @@
 #include "client/updater.h"
 
 using ranvik::ClientError;
-using ranvik::Fail;
+using ranvik::ClientFailure;
 using ranvik::Status;
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kMostRetries = 10;
 
 ClientError InvalidSetting(const std::string& reason) {
-  return Fail(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
+  return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "database/little_endian.h"
+#include "platform/prefetch.h"
 
 namespace ranvik {
 namespace {
@@ -59,8 +60,8 @@ uint32_t AddressIndex::Find(uint32_t address) const {
   // The answer lies between begin and end; the entries at both ends are
   // fetched while the lower halves are searched, which covers the usual
   // handful of start IPs per upper half.
-  __builtin_prefetch(firstEntry_ + begin * kEntrySize);
-  __builtin_prefetch(firstEntry_ + end * kEntrySize);
+  platform::Prefetch(firstEntry_ + begin * kEntrySize);
+  platform::Prefetch(firstEntry_ + end * kEntrySize);
   // Start IPs with a smaller upper half are all at most the address, those
   // with a larger one all above it.
   return begin + CountAtMost(lowerHalves_.get() + begin, end - begin, static_cast<uint16_t>(address));
