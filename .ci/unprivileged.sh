@@ -15,7 +15,7 @@ ROOT=$(mktemp -d /tmp/ranvik-unprivileged.XXXXXX)
 trap 'rm -rf "$ROOT"' EXIT
 chmod 755 "$ROOT"
 cmake -S . -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRANVIK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$ROOT/build" -j "$(nproc)" --target "${TESTS[@]}" Difforge Dropshelf >/dev/null
+cmake --build "$ROOT/build" -j "$(nproc)" --target "${TESTS[@]}" Difforge Dropshelf ranvik >/dev/null
 mkdir "$ROOT/tmp"
 chown nobody "$ROOT/tmp"
 
