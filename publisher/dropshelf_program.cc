@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,16 @@ int RunDropshelf(int argc, char** argv) {
   SystemOperator theOperator(located ? LogFileIn(programFolder) : u"", arguments);
   // Without its arguments the run asks for a database, as it does when none was dropped.
   if (!split.ok()) theOperator.ReportFailure("cannot split", split);
-  return RunRelease(arguments, program, &theOperator);
+  try {
+    return RunRelease(arguments, program, &theOperator);
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out ends the run as a failed step does: the files that
+    // it was writing have removed themselves on the way here, and a release
+    // already begun is finished or undone by the next run.
+    const std::string dropped = arguments.size() >= 2 ? platform::Utf8FromUtf16(arguments[1]) : "";
+    theOperator.ReportFailure("cannot release", Status::IOError(dropped, "not enough memory"));
+    return theOperator.ShowMessage(kFailureNotice);
+  }
 }
 
 }  // namespace ranvik

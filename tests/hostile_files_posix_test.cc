@@ -302,6 +302,22 @@ TEST_F(HostileFilesTest, ChangesShareTheirPoolTexts) {
 }
 
 // A dump that needs more memory than there is says so; it ended in an abort.
+// A database whose index lies `gap` bytes further on, behind a hole that
+// takes no disk: the same records in a file that large.
+std::string SpreadOut(const std::string& database, const std::string& path, uint64_t gap) {
+  std::string bytes = ReadFile(database);
+  const uint32_t firstEntry = GetLE32(bytes, 0);
+  SetLE32(&bytes, 0, static_cast<uint32_t>(firstEntry + gap));
+  SetLE32(&bytes, 4, static_cast<uint32_t>(GetLE32(bytes, 4) + gap));
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0) << path;
+  EXPECT_EQ(pwrite(fd, bytes.data(), firstEntry, 0), static_cast<ssize_t>(firstEntry));
+  const size_t index = bytes.size() - firstEntry;
+  EXPECT_EQ(pwrite(fd, bytes.data() + firstEntry, index, off_t{firstEntry} + gap), static_cast<ssize_t>(index));
+  close(fd);
+  return path;
+}
+
 TEST_F(HostileFilesTest, AllocationsThatFailEndNoProgramWithAnAbort) {
   if (kSanitizedBuild) GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
   // Four thousand entries behind one text of 256 KiB: a CSV of 2 GB.
@@ -311,6 +327,20 @@ TEST_F(HostileFilesTest, AllocationsThatFailEndNoProgramWithAnAbort) {
   EXPECT_EQ(dump.exitStatus, 1);
   EXPECT_EQ(dump.standardError, "ranvik: not enough memory\n");
   EXPECT_EQ(dump.standardOutput, "");
+
+  // Dropshelf holds the dropped database whole while it checks and archives
+  // it, and then its archive while it compresses the full copy: as the file
+  // grows, memory runs out at one step or another, and each ends the run
+  // with the failure notice and its reason.
+  for (const uint64_t gap : {8, 16, 24, 32, 40, 48}) {
+    SCOPED_TRACE(std::to_string(gap) + " MiB");
+    const std::string spread = SpreadOut(newer_, folder_.Child("spread.dat"), gap << 20);
+    ProgramFolder programs;
+    const ProgramOutcome release = RunProgramWithMemoryLimit(programs.Program("Dropshelf"), {spread}, "",
+                                                             MessagesOnOutput(), kSmallMemory);
+    ExpectShown(release, kFailureNotice);
+    EXPECT_EQ(release.standardError.rfind("Dropshelf: cannot ", 0), 0u) << release.standardError;
+  }
 }
 
 }  // namespace
