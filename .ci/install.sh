@@ -136,32 +136,22 @@ static_library_is_whole() {
 
 # The example client, built against the installed library as a client
 # developer does: once through pkg-config (shared), once through find_package
-# (shared and static). Until the library has ranvik_update, which is being
-# written, it is compiled only; from then on it is linked, and run.
-if nm -D --defined-only "$STAGE/lib/libranvik_client.so" | grep -qw ranvik_update; then
-  LINKED=yes
-else
-  LINKED=
-  echo "install: the library has no ranvik_update yet: the example client is compiled, not linked"
-fi
+# (shared and static), and run.
 
 example_builds_through_pkg_config() {
   pkg-config --validate ranvik-client || return 1
   [ "$(pkg-config --modversion ranvik-client)" = "$VERSION" ] || return 1
-  local output=(-c -o "$EXAMPLE/pkg-config.o")
-  [ -z "$LINKED" ] || output=(-o "$EXAMPLE/pkg-config")
   # shellcheck disable=SC2046
-  cc -std=c99 -Wall -Wextra -pedantic -Werror "${output[@]}" examples/client/update_and_lookup.c \
+  cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$EXAMPLE/pkg-config" examples/client/update_and_lookup.c \
     $(pkg-config --cflags --libs ranvik-client)
 }
 
 example_builds_through_find_package() {
-  local static target=update_and_lookup
-  [ -n "$LINKED" ] || target=update_and_lookup.o
+  local static
   for static in OFF ON; do
     cmake -S examples/client -B "$EXAMPLE/cmake-$static" -DCMAKE_PREFIX_PATH="$STAGE" \
       -DUPDATE_AND_LOOKUP_STATIC=$static -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null || return 1
-    cmake --build "$EXAMPLE/cmake-$static" --target "$target" >/dev/null || return 1
+    cmake --build "$EXAMPLE/cmake-$static" --target update_and_lookup >/dev/null || return 1
   done
 }
 
@@ -228,7 +218,7 @@ check shared_library_is_versioned
 check static_library_is_whole
 check example_builds_through_pkg_config
 check example_builds_through_find_package
-[ -z "$LINKED" ] || check example_updates_and_looks_up
+check example_updates_and_looks_up
 
 # ---- The Debian package ---------------------------------------------------
 
