@@ -137,12 +137,16 @@ class Tools:
 # ---- Difforge against the floor and the generic tools ---------------------
 
 def real_pair(tools, versions, work):
+    """The two releases' databases; a release that two pairs share is built once."""
     paths = []
     for version in versions:
-        csv = os.path.join(work, "geoip-%s.csv" % version)
-        data = npm_file("geoip-country", version, "data/geoip-country.dat", cache_folder())
-        run([sys.executable, os.path.join(BENCH, "geoip_to_csv.py"), data, csv])
-        paths.append(tools.build(csv, os.path.join(work, "geoip-%s.dat" % version), release_date(version)))
+        database = os.path.join(work, "geoip-%s.dat" % version)
+        if not os.path.exists(database):
+            csv = os.path.join(work, "geoip-%s.csv" % version)
+            data = npm_file("geoip-country", version, "data/geoip-country.dat", cache_folder())
+            run([sys.executable, os.path.join(BENCH, "geoip_to_csv.py"), data, csv])
+            tools.build(csv, database, release_date(version))
+        paths.append(database)
     return paths
 
 
@@ -256,12 +260,16 @@ def release_through_dropshelf(tools, work):
     patches = [os.path.join(program, "web", str(newest), "%d-%d.dif" % (version, newest)) for version in versions[:-1]]
     environment = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", LC_ALL="C.UTF-8")  # its message on stdout
     start = time.perf_counter()
-    message = subprocess.run([os.path.join(program, "Dropshelf"), paths[-1]], env=environment,
-                             stdout=subprocess.PIPE, text=True).stdout
-    if "恭喜你" not in message:
-        sys.exit("Dropshelf did not start the generators: " + message)
+    # Dropshelf makes the full copies of the archives after it has started the
+    # generators, and shows its message last: the patches are timed on their own.
+    dropshelf = subprocess.Popen([os.path.join(program, "Dropshelf"), paths[-1]], env=environment,
+                                 stdout=subprocess.PIPE, text=True)
     wait_until(lambda: all(os.path.exists(patch) for patch in patches), "the patches")
     seconds = time.perf_counter() - start
+    message = dropshelf.communicate()[0]
+    dropshelf_seconds = time.perf_counter() - start
+    if "恭喜你" not in message:
+        sys.exit("Dropshelf did not start the generators: " + message)
     # /usr/bin/time writes its report once its generator has ended.
     wait_until(lambda: len(os.listdir(reports)) == len(patches) and all(
         os.path.getsize(os.path.join(reports, name)) > 0 for name in os.listdir(reports)), "the generators' reports")
@@ -272,7 +280,7 @@ def release_through_dropshelf(tools, work):
     for version, patch in zip(versions[:-1], patches):
         run([tools.ranvik, "patch", "verify", os.path.join(program, "dat", "%d.dat" % version),
              os.path.join(program, "dat", "%d.dat" % newest), patch])
-    return {"seconds": seconds, "peak_sum": sum(peaks), "peak_max": max(peaks), "generators": len(peaks),
+    return {"seconds": seconds, "dropshelf_seconds": dropshelf_seconds, "peak_sum": sum(peaks), "peak_max": max(peaks), "generators": len(peaks),
             "patch_bytes": sum(os.path.getsize(patch) for patch in patches)}
 
 
@@ -354,6 +362,8 @@ def print_targets(pairs, micro, release, lookups):
           % release["generators"])
     print("  %.2f s from the drop until the last of %d patches was complete (%s bytes in all, each verified)"
           % (release["seconds"], release["generators"], "{:,}".format(release["patch_bytes"])))
+    print("  %.2f s until Dropshelf showed its message, after the full copies of all %d archives"
+          % (release["dropshelf_seconds"], release["generators"] + 1))
     print("  %.1f MiB peak memory of the %d generators added up (the largest %.1f MiB)"
           % (release["peak_sum"], release["generators"], release["peak_max"]))
 
