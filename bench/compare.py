@@ -280,7 +280,8 @@ def release_through_dropshelf(tools, work):
     for version, patch in zip(versions[:-1], patches):
         run([tools.ranvik, "patch", "verify", os.path.join(program, "dat", "%d.dat" % version),
              os.path.join(program, "dat", "%d.dat" % newest), patch])
-    return {"seconds": seconds, "dropshelf_seconds": dropshelf_seconds, "peak_sum": sum(peaks), "peak_max": max(peaks), "generators": len(peaks),
+    return {"seconds": seconds, "dropshelf_seconds": dropshelf_seconds, "peak_sum": sum(peaks),
+            "peak_max": max(peaks), "generators": len(peaks),
             "patch_bytes": sum(os.path.getsize(patch) for patch in patches)}
 
 
