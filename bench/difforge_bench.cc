@@ -23,9 +23,9 @@
 #include "database/database_builder.h"
 #include "database/ranvik_reader.h"
 #include "generator/compress_payload.h"
-#include "generator/decode_stream.h"
+#include "format/decode_stream.h"
 #include "generator/diff_records.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "database/locate_base.h"
 #include "database/ranvik_reader.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 #include "platform/status.h"
 
 namespace ranvik {

@@ -5,9 +5,9 @@
 
 #include "client/apply_patch.h"
 #include "database/database_format.h"
-#include "generator/crc32.h"
-#include "generator/full_copy.h"
-#include "generator/patch_format.h"
+#include "format/crc32.h"
+#include "format/full_copy.h"
+#include "format/patch_format.h"
 
 namespace ranvik {
 namespace {

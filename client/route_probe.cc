@@ -1,6 +1,6 @@
 #include "client/route_probe.h"
 
-#include "client/published_names.h"
+#include "format/published_names.h"
 
 namespace ranvik {
 

@@ -5,15 +5,15 @@
 
 #include "client/local_database.h"
 #include "client/patch_step.h"
-#include "client/published_names.h"
+#include "format/published_names.h"
 #include "client/route_probe.h"
-#include "client/target_version.h"
+#include "format/target_version.h"
 #include "client/update_routes.h"
-#include "generator/full_copy.h"
+#include "format/full_copy.h"
 #include "platform/digest.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
-#include "publisher/release_manifest.h"
+#include "format/release_manifest.h"
 
 namespace ranvik {
 namespace {

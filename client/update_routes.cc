@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/published_names.h"
+#include "format/published_names.h"
 
 namespace ranvik {
 namespace {

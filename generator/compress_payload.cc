@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "LzmaEnc.h"
-#include "generator/lzma_allocator.h"
+#include "format/lzma_allocator.h"
 
 namespace ranvik {
 namespace {
@@ -53,7 +53,5 @@ int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const 
   return Encode(destination, destinationLength, source, sourceLength, nullptr, settings, encoderProperties,
                 &encoderPropertiesLength);
 }
-
-size_t StreamCapacity(size_t payloadSize) { return payloadSize + payloadSize / 3 + 256; }
 
 }  // namespace ranvik

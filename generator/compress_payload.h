@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Types.h"
+#include "format/stream_capacity.h"
 
 namespace ranvik {
 
@@ -49,12 +50,6 @@ constexpr uint8_t kPatchProperties[5] = {0x62, 0x00, 0x00, 0x00, 0x08};
 // status.
 int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source,
                          size_t sourceLength);
-
-// A capacity that holds the stream of any payload of `payloadSize` bytes.
-// LZMA grows incompressible data by a few percent at most, and the end marker
-// and the range coder's flush take some tens of bytes; a third more plus 256
-// bytes leaves ample room, so SZ_ERROR_OUTPUT_EOF cannot happen with it.
-size_t StreamCapacity(size_t payloadSize);
 
 }  // namespace ranvik
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 
 namespace ranvik {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "database/program_folder.h"
+#include "format/program_folder.h"
 #include "platform/platform.h"
 #include "platform/shared_log.h"
 #include "platform/utf.h"

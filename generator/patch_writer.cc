@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "database/release_names.h"
+#include "format/release_names.h"
 #include "generator/compress_payload.h"
-#include "generator/decode_stream.h"
-#include "generator/patch_format.h"
+#include "format/decode_stream.h"
+#include "format/patch_format.h"
 #include "platform/platform.h"
 
 namespace ranvik {

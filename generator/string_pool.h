@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 
 namespace ranvik {
 

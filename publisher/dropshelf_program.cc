@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "database/program_folder.h"
-#include "database/release_names.h"
+#include "format/program_folder.h"
+#include "format/release_names.h"
 #include "platform/platform.h"
 #include "platform/program_version.h"
 #include "platform/shared_log.h"

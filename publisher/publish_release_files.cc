@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "database/ranvik_reader.h"
-#include "database/release_names.h"
-#include "generator/full_copy.h"
+#include "format/release_names.h"
+#include "format/full_copy.h"
 #include "platform/digest.h"
 #include "platform/folder_listing.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
-#include "publisher/release_manifest.h"
+#include "format/release_manifest.h"
 
 namespace ranvik {
 namespace {

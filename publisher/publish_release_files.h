@@ -1,7 +1,7 @@
 // The release files beside the patches in web/: a full copy of every release
-// archived in dat/ (web/full/<version>.dat.lzma, see generator/full_copy.h)
+// archived in dat/ (web/full/<version>.dat.lzma, see format/full_copy.h)
 // and the manifest that lists them all (web/manifest.txt, see
-// publisher/release_manifest.h).
+// format/release_manifest.h).
 //
 // Made after each release, once the version list is published: the full copy
 // of the new version always (over any earlier one), the full copy of every
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/status.h"
-#include "publisher/release_manifest.h"
+#include "format/release_manifest.h"
 
 namespace ranvik {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <set>
 
-#include "database/program_folder.h"
+#include "format/program_folder.h"
 #include "database/ranvik_reader.h"
-#include "database/release_names.h"
+#include "format/release_names.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "publisher/file_backup.h"
@@ -13,8 +13,8 @@
 #include "publisher/publish_release_files.h"
 #include "publisher/release_journal.h"
 #include "publisher/release_recovery.h"
-#include "publisher/split_list.h"
-#include "publisher/version_list.h"
+#include "format/split_list.h"
+#include "format/version_list.h"
 
 namespace ranvik {
 namespace {

@@ -37,7 +37,7 @@
 
 #include "platform/status.h"
 #include "publisher/operator.h"
-#include "publisher/split_list.h"
+#include "format/split_list.h"
 
 namespace ranvik {
 

@@ -3,7 +3,7 @@
 #include <cassert>
 #include <climits>
 
-#include "database/release_names.h"
+#include "format/release_names.h"
 #include "platform/utf.h"
 
 namespace ranvik {

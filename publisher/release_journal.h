@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/status.h"
-#include "publisher/split_list.h"
+#include "format/split_list.h"
 
 namespace ranvik {
 

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "database/release_names.h"
+#include "format/release_names.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "publisher/release_driver.h"
 #include "publisher/release_journal.h"
-#include "publisher/version_list.h"
+#include "format/version_list.h"
 
 namespace ranvik {
 namespace {

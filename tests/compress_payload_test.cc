@@ -8,9 +8,9 @@
 
 #include "LzmaEnc.h"
 #include "database/ranvik_reader.h"
-#include "generator/decode_stream.h"
+#include "format/decode_stream.h"
 #include "generator/diff_records.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 #include "tests/support/database_files.h"
 #include "tests/support/temp_folder.h"
 #ifdef ranvik_PATH

@@ -1,4 +1,4 @@
-#include "generator/crc32.h"
+#include "format/crc32.h"
 
 #include <gtest/gtest.h>
 

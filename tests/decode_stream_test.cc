@@ -1,4 +1,4 @@
-#include "generator/decode_stream.h"
+#include "format/decode_stream.h"
 
 #include <gtest/gtest.h>
 

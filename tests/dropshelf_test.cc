@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "database/ranvik_reader.h"
-#include "generator/full_copy.h"
+#include "format/full_copy.h"
 #include "platform/digest.h"
-#include "publisher/release_manifest.h"
+#include "format/release_manifest.h"
 #include "platform/file_lock.h"
 #include "platform/shared_log.h"
 #include "tests/support/dropshelf_fixtures.h"

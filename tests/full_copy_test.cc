@@ -1,6 +1,6 @@
 // The full copy: its round trip, its header as other tools read it, and the
 // bounds and damage that the decoder refuses.
-#include "generator/full_copy.h"
+#include "format/full_copy.h"
 
 #include <gtest/gtest.h>
 

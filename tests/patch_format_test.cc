@@ -1,4 +1,4 @@
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/crc32.h"
+#include "format/crc32.h"
 #include "tests/support/database_files.h"
 #include "tests/support/patch_fixtures.h"
 #include "tests/support/temp_folder.h"

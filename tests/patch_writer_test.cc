@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "generator/compress_payload.h"
-#include "generator/crc32.h"
-#include "generator/decode_stream.h"
-#include "generator/patch_format.h"
+#include "format/crc32.h"
+#include "format/decode_stream.h"
+#include "format/patch_format.h"
 #include "platform/platform.h"
 #include "tests/support/database_files.h"
 #include "tests/support/patch_fixtures.h"

@@ -1,4 +1,4 @@
-#include "publisher/profile_section.h"
+#include "format/profile_section.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/full_copy.h"
+#include "format/full_copy.h"
 #include "platform/digest.h"
 #include "platform/file_lock.h"
 #include "tests/support/dropshelf_fixtures.h"

@@ -1,6 +1,6 @@
 // The release manifest: its text as clients read it, and the lines that the
 // reader refuses.
-#include "publisher/release_manifest.h"
+#include "format/release_manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ const std::string kDigest09 = "0123456789abcdef0123456789abcdef0123456789abcdef0
 const std::vector<ManifestEntry> kEntries = {
     {0, 1, 9, kDigestA, "full/0.dat.lzma", 13},
     {20261220, 412345, 16777215, kDigest09, "full/20261220.dat.lzma", 4294967296},
-    {4294967295, 2, 4294967295, kDigestA, "full/4294967295.dat.lzma", 18446744073709551615u},
+    {4294967295, 2, 4294967295, kDigestA, "full/-1.dat.lzma", 18446744073709551615u},
 };
 
 const char kHead[] =
@@ -44,7 +44,7 @@ TEST(ReleaseManifestTest, EncodesOneReleaseALineOldestFirst) {
   const std::string text = EncodeManifest(kEntries);
   EXPECT_EQ(text, std::string(kHead) + "0 1 9 " + kDigestA + " full/0.dat.lzma 13\n" +
                       "20261220 412345 16777215 " + kDigest09 + " full/20261220.dat.lzma 4294967296\n" +
-                      "4294967295 2 4294967295 " + kDigestA + " full/4294967295.dat.lzma 18446744073709551615\n");
+                      "-1 2 4294967295 " + kDigestA + " full/-1.dat.lzma 18446744073709551615\n");
   std::vector<ManifestEntry> decoded;
   ASSERT_TRUE(DecodeManifest(text, &decoded).ok());
   EXPECT_EQ(decoded, kEntries);

@@ -1,4 +1,4 @@
-#include "database/release_names.h"
+#include "format/release_names.h"
 
 #include <gtest/gtest.h>
 

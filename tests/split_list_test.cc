@@ -1,4 +1,4 @@
-#include "publisher/split_list.h"
+#include "format/split_list.h"
 
 #include <gtest/gtest.h>
 

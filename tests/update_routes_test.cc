@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "client/published_names.h"
+#include "format/published_names.h"
 #include "client/route_probe.h"
-#include "client/target_version.h"
+#include "format/target_version.h"
 #include "platform/http.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -34,6 +34,9 @@ TEST(TargetVersionTest, ReadsTheVersionsSectionAsAnIniFile) {
       {"[other]\r\n20990101\r\n[versions]\r\n\r\n20261220\r\n", 20261220},
       {"[versions]\r\n20261220\r\n[versions]\r\n20270120\r\n", 20270120},
       {"[versions]\r\n20261120\r\nnext\r\n20261220\r\n20261201\r\n", 20261220},
+      // Above 2^31 a version's name carries a sign, as its archive's does.
+      {"[versions]\r\n-1294967195\r\n", 3000000101u},
+      {"[versions]\r\n20261220\r\n-1\r\n", 4294967295u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
@@ -46,7 +49,8 @@ TEST(TargetVersionTest, ReadsTheVersionsSectionAsAnIniFile) {
 
 TEST(TargetVersionTest, AFileWithoutADecimalLineNamesNoRelease) {
   for (const char* file : {"", "[versions]\r\n", "[versions]\r\nnext\r\n", "[versions]\r\nversion=20261220\r\n",
-                           "[versions]\r\n-20261220\r\n", "[versions]\r\n2026 1220\r\n", "[versions]\r\n4294967296\r\n",
+                           "[versions]\r\n+20261220\r\n", "[versions]\r\n020261220\r\n", "[versions]\r\n-0\r\n",
+                           "[versions]\r\n2026 1220\r\n", "[versions]\r\n4294967296\r\n", "[versions]\r\n3000000101\r\n",
                            "[other]\r\n20261220\r\n"}) {
     SCOPED_TRACE(file);
     uint32_t target = 0;

@@ -1,4 +1,4 @@
-#include "publisher/version_list.h"
+#include "format/version_list.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "generator/compress_payload.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -15,7 +15,7 @@
 #include "database/little_endian.h"
 #include "database/ranvik_reader.h"
 #include "generator/diff_records.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 #include "generator/string_pool.h"
 #include "platform/utf.h"
 #include "tests/fuzz/fuzz_file.h"

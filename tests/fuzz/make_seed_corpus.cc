@@ -10,8 +10,8 @@
 #include "database/database_builder.h"
 #include "database/database_format.h"
 #include "database/little_endian.h"
-#include "generator/full_copy.h"
-#include "generator/patch_format.h"
+#include "format/full_copy.h"
+#include "format/patch_format.h"
 #include "tests/support/hostile_shapes.h"
 
 namespace {

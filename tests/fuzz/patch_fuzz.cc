@@ -9,7 +9,7 @@
 
 #include "client/apply_patch.h"
 #include "database/database_builder.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 
 namespace {
 

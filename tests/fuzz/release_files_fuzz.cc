@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "generator/full_copy.h"
-#include "publisher/release_manifest.h"
+#include "format/full_copy.h"
+#include "format/release_manifest.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "database/release_names.h"
+#include "format/release_names.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
-#include "publisher/profile_section.h"
-#include "publisher/split_list.h"
-#include "publisher/version_list.h"
+#include "format/profile_section.h"
+#include "format/split_list.h"
+#include "format/version_list.h"
 #include "tests/fuzz/fuzz_file.h"
 
 namespace {

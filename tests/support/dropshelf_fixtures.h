@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/apply_patch.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 #include "platform/platform.h"
 #include "tests/support/database_files.h"
 #include "tests/support/folder_snapshot.h"

@@ -4,7 +4,7 @@
 #include "database/database_format.h"
 #include "database/little_endian.h"
 #include "generator/compress_payload.h"
-#include "generator/crc32.h"
+#include "format/crc32.h"
 
 namespace ranvik_test {
 namespace {

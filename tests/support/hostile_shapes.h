@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "database/locate_base.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 
 namespace ranvik_test {
 

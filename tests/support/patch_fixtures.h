@@ -14,7 +14,7 @@
 #include "database/database_builder.h"
 #include "database/ranvik_reader.h"
 #include "generator/diff_records.h"
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 #include "generator/patch_writer.h"
 #include "tests/support/database_files.h"
 #include "tests/support/temp_folder.h"

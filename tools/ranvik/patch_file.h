@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "generator/patch_format.h"
+#include "format/patch_format.h"
 
 namespace ranvik_cli {
 

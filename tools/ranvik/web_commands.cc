@@ -1,11 +1,11 @@
 // ranvik web check: whether a program folder's web/ folder is fit to upload,
-// and its repair (publisher/web_check.h).
+// and its repair (tools/web_check/web_check.h).
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/utf.h"
-#include "publisher/web_check.h"
+#include "tools/web_check/web_check.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/json.h"
 

@@ -1,0 +1,32 @@
+#include "format/program_folder.h"
+
+#include "platform/platform.h"
+#include "platform/utf.h"
+
+namespace ranvik {
+
+Status FolderOfProgramFile(const std::u16string& programPath, std::u16string* folder) {
+  const size_t separator = programPath.rfind(platform::kPathSeparator);
+  // Without the program's own folder every path would be taken from wherever the run started.
+  if (separator == std::u16string::npos) {
+    return Status::InvalidArgument("", "the program's path \"" + platform::Utf8FromUtf16(programPath) +
+                                           "\" names no folder");
+  }
+  *folder = programPath.substr(0, separator + 1);
+  return Status::OK();
+}
+
+std::u16string LogFileIn(const std::u16string& programFolder) { return programFolder + u"dropshelf.log"; }
+
+std::u16string TurnFolderIn(const std::u16string& programFolder) { return programFolder + u"generator-slots"; }
+
+std::vector<std::u16string> TurnFilesIn(const std::u16string& programFolder, unsigned count) {
+  std::vector<std::u16string> files;
+  for (unsigned k = 0; k < count; ++k) {
+    const std::string name = "slot-" + std::to_string(k);
+    files.push_back(TurnFolderIn(programFolder) + platform::kPathSeparator + std::u16string(name.begin(), name.end()));
+  }
+  return files;
+}
+
+}  // namespace ranvik

@@ -1,0 +1,31 @@
+// The program folder, where Dropshelf and Difforge lie side by side, and the
+// files in it that both programs use: the log that each run appends to, and
+// the lock files of the generators' turns. They are named here alone so that
+// both programs, and the operator's tools, always agree on them.
+// Pure functions over paths; safe from any thread.
+#ifndef RANVIK_FORMAT_PROGRAM_FOLDER_H_
+#define RANVIK_FORMAT_PROGRAM_FOLDER_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace ranvik {
+
+// The folder of the program file at `programPath`, with its closing
+// separator; fails when the path names no folder.
+Status FolderOfProgramFile(const std::u16string& programPath, std::u16string* folder);
+
+// "dropshelf.log": one line for each release run and each generator run.
+std::u16string LogFileIn(const std::u16string& programFolder);
+
+// "generator-slots": the folder of the turns' lock files.
+std::u16string TurnFolderIn(const std::u16string& programFolder);
+
+// "generator-slots/slot-0" and on: the lock files of `count` turns.
+std::vector<std::u16string> TurnFilesIn(const std::u16string& programFolder, unsigned count);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_FORMAT_PROGRAM_FOLDER_H_

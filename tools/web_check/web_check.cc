@@ -1,0 +1,564 @@
+#include "tools/web_check/web_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "client/apply_patch.h"
+#include "database/database_builder.h"
+#include "database/ranvik_reader.h"
+#include "format/release_names.h"
+#include "format/full_copy.h"
+#include "format/patch_format.h"
+#include "platform/digest.h"
+#include "platform/folder_listing.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
+#include "publisher/publish_release_files.h"
+#include "publisher/release_driver.h"
+#include "format/release_manifest.h"
+#include "publisher/release_recovery.h"
+#include "format/version_list.h"
+
+namespace ranvik {
+namespace {
+
+// No file of the web folder that is sound comes near this: a database holds
+// at most kMaxDatabaseSize bytes, and neither its full copy nor a patch worth
+// taking grows to twice that (as a client takes them).
+constexpr uint64_t kMostWebFileBytes = 2 * kMaxDatabaseSize;
+
+using Pair = std::pair<uint32_t, uint32_t>;  // the older version, then the newer
+
+std::u16string Child(const std::u16string& folder, const std::u16string& name) {
+  return folder + platform::kPathSeparator + name;
+}
+
+std::string Utf8(const std::u16string& text) { return platform::Utf8FromUtf16(text); }
+
+std::string VersionText(uint32_t version) { return Utf8(VersionName(version)); }
+
+// A failure's reason without the path in front of it, which the finding names.
+std::string ProblemOf(const Status& status, const std::u16string& path) {
+  const std::string prefix = Utf8(path) + ": ";
+  const std::string& message = status.message();
+  return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+std::string ReadProblem(const Status& status, const std::u16string& path) {
+  return status.IsNotFound() ? "missing" : ProblemOf(status, path);
+}
+
+// A patch's temporary file is named by the patch, ".tmp" and what the platform adds.
+bool IsTemporaryOfPatch(const std::u16string& name, std::u16string* patchName) {
+  const std::u16string marker = u".dif.tmp";
+  const size_t at = name.find(marker);
+  if (at == std::u16string::npos) return false;
+  *patchName = name.substr(0, at + 4);
+  return true;
+}
+
+bool EndsWithPatchExtension(const std::u16string& name) {
+  return name.size() >= 4 && name.compare(name.size() - 4, 4, u".dif") == 0;
+}
+
+std::u16string PatchFile(const std::u16string& webFolder, const Pair& pair) {
+  const PatchNames names = NamesOfPatch(pair.first, pair.second);
+  return Child(Child(webFolder, names.folder), names.file);
+}
+
+// Where two record lists first differ, or "" when they are equal.
+std::string FirstDifference(const std::vector<LocateResult>& ours, const std::vector<LocateResult>& theirs) {
+  for (size_t k = 0; k < std::min(ours.size(), theirs.size()); ++k) {
+    const LocateResult& a = ours[k];
+    const LocateResult& b = theirs[k];
+    const char* field = a.startIP != b.startIP                  ? "start IP"
+                        : a.endIP != b.endIP                    ? "end IP"
+                        : std::strcmp(a.country, b.country) != 0 ? "country"
+                        : std::strcmp(a.area, b.area) != 0       ? "area"
+                                                                 : nullptr;
+    if (field != nullptr) return "record " + std::to_string(k + 1) + " has another " + field;
+  }
+  if (ours.size() == theirs.size()) return "";
+  return std::to_string(ours.size()) + " records instead of " + std::to_string(theirs.size());
+}
+
+class WebChecker {
+ public:
+  explicit WebChecker(const ReleasePaths& paths) : paths_(paths) {}
+
+  std::vector<WebFinding> Run() {
+    CheckArchives();
+    CheckManifest();
+    CheckPatchFolders();
+    CheckChain();
+    CheckVersionList();
+    return std::move(findings_);
+  }
+
+ private:
+  WebFinding& Report(WebFindingKind kind, const std::u16string& path, const std::string& problem,
+                     WebRepairAction repair = WebRepairAction::kNone) {
+    WebFinding finding;
+    finding.kind = kind;
+    finding.path = Utf8(path);
+    finding.problem = problem;
+    finding.repair = repair;
+    findings_.push_back(finding);
+    return findings_.back();
+  }
+
+  void ReportPatch(WebFindingKind kind, const std::u16string& path, const std::string& problem,
+                   WebRepairAction repair, const Pair& pair) {
+    WebFinding& finding = Report(kind, path, problem, repair);
+    finding.hasPair = true;
+    finding.olderVersion = pair.first;
+    finding.newerVersion = pair.second;
+  }
+
+  bool IsArchived(uint32_t version) const {
+    return std::binary_search(archived_.begin(), archived_.end(), version);
+  }
+
+  std::u16string ArchiveFile(uint32_t version) const { return Child(paths_.datFolder, ArchiveName(version)); }
+
+  void CheckVersionList() {
+    std::string list;
+    std::string published;
+    const Status listRead = platform::ReadWholeFile(paths_.listFile, kListFileLimit, &list);
+    const Status publishedRead = platform::ReadWholeFile(paths_.publishedList, kListFileLimit, &published);
+    if (listRead.IsNotFound() && publishedRead.IsNotFound()) return;  // nothing released yet
+    if (!publishedRead.ok()) {
+      Report(WebFindingKind::kVersionList, paths_.publishedList, ReadProblem(publishedRead, paths_.publishedList),
+             listRead.ok() ? WebRepairAction::kPublishList : WebRepairAction::kNone);
+      return;
+    }
+    if (!listRead.ok()) {
+      Report(WebFindingKind::kVersionList, paths_.listFile, ReadProblem(listRead, paths_.listFile));
+    } else if (list != published) {
+      Report(WebFindingKind::kVersionList, paths_.publishedList, "differs from " + Utf8(paths_.listFile),
+             WebRepairAction::kPublishList);
+    }
+    const SplitList lines = ParseVersionList(published);
+    for (int32_t k = 0; k < lines.GetCount(); ++k) {
+      if (!IsArchived(static_cast<uint32_t>(LineValue(lines.GetItem(k))))) {
+        Report(WebFindingKind::kVersionList, paths_.publishedList,
+               "names version " + Utf8(lines.GetItem(k)) + ", which has no archive in " + Utf8(paths_.datFolder));
+      }
+    }
+  }
+
+  // Each archive is described, and its full copy checked, while its bytes are at hand.
+  void CheckArchives() {
+    const Status listed = ListArchives(paths_.datFolder, &archived_);
+    if (!listed.ok()) {
+      Report(WebFindingKind::kFolder, paths_.datFolder, ReadProblem(listed, paths_.datFolder));
+      return;
+    }
+    for (const uint32_t version : archived_) {
+      ManifestEntry entry;
+      std::string database;
+      const Status described = DescribeArchive(paths_.datFolder, version, &entry, &database);
+      if (!described.ok()) {
+        Report(WebFindingKind::kArchive, ArchiveFile(version), ProblemOf(described, ArchiveFile(version)));
+        continue;
+      }
+      described_[version] = entry;
+      CheckFullCopy(entry, database);
+    }
+  }
+
+  void CheckFullCopy(const ManifestEntry& archive, const std::string& database) {
+    const std::u16string path = FullCopyFile(paths_.webFolder, archive.version);
+    std::string fullCopy;
+    const Status read = platform::ReadWholeFile(path, kMostWebFileBytes, &fullCopy);
+    if (!read.ok()) {
+      Report(WebFindingKind::kFullCopy, path, ReadProblem(read, path), WebRepairAction::kMakeFullCopy);
+      return;
+    }
+    fullCopySizes_[archive.version] = fullCopy.size();
+    std::string decoded;
+    const Status decodes = DecodeFullCopy(fullCopy, &decoded);
+    if (!decodes.ok()) {
+      Report(WebFindingKind::kFullCopy, path, "does not decode: " + decodes.message(), WebRepairAction::kMakeFullCopy);
+      return;
+    }
+    if (decoded == database) return;
+    std::string digest;
+    const Status digested = platform::Sha256OfBytes(decoded, &digest);
+    Report(WebFindingKind::kFullCopy, path,
+           "decodes to " + std::to_string(decoded.size()) + " bytes of SHA-256 " +
+               (digested.ok() ? digest : digested.message()) + ", not to the " + std::to_string(database.size()) +
+               " bytes of SHA-256 " + archive.sha256 + " of " + Utf8(ArchiveFile(archive.version)),
+           WebRepairAction::kMakeFullCopy);
+  }
+
+  void CheckManifest() {
+    const std::u16string path = ManifestFile(paths_.webFolder);
+    std::string text;
+    const Status read = platform::ReadWholeFile(path, kMostWebFileBytes, &text);
+    std::vector<ManifestEntry> entries;
+    const Status decoded = read.ok() ? DecodeManifest(text, &entries) : read;
+    if (!decoded.ok()) {
+      Report(WebFindingKind::kManifest, path, ReadProblem(decoded, path), WebRepairAction::kMakeManifest);
+      return;
+    }
+    std::set<uint32_t> listed;
+    for (const ManifestEntry& entry : entries) {
+      listed.insert(entry.version);
+      if (!IsArchived(entry.version)) {
+        Report(WebFindingKind::kManifest, path,
+               "lists version " + VersionText(entry.version) + ", which has no archive in " +
+                   Utf8(paths_.datFolder),
+               WebRepairAction::kMakeManifest);
+      } else if (described_.count(entry.version) != 0) {
+        CompareEntry(path, entry);
+      }  // else the archive's own finding says what is wrong with it
+    }
+    for (const uint32_t version : archived_) {
+      if (listed.count(version) == 0) {
+        Report(WebFindingKind::kManifest, path,
+               "does not list version " + VersionText(version) + " (" + Utf8(ArchiveFile(version)) + ")",
+               WebRepairAction::kMakeManifest);
+      }
+    }
+  }
+
+  void CompareEntry(const std::u16string& path, const ManifestEntry& listed) {
+    const ManifestEntry& archive = described_.at(listed.version);
+    const auto fullCopySize = fullCopySizes_.find(listed.version);
+    const std::string fullCopyFile = Utf8(FullCopyFile(paths_.webFolder, listed.version));
+    const std::string archiveFile = Utf8(ArchiveFile(listed.version));
+    const struct {
+      const char* field;
+      std::string listed;
+      std::string actual;  // empty when there is nothing to compare with
+      const std::string& of;
+    } fields[] = {
+        {"record count", std::to_string(listed.records), std::to_string(archive.records), archiveFile},
+        {"size", std::to_string(listed.size), std::to_string(archive.size), archiveFile},
+        {"SHA-256", listed.sha256, archive.sha256, archiveFile},
+        {"full copy size", std::to_string(listed.fullSize),
+         fullCopySize == fullCopySizes_.end() ? "" : std::to_string(fullCopySize->second), fullCopyFile},
+    };
+    for (const auto& field : fields) {
+      if (field.actual.empty() || field.listed == field.actual) continue;
+      Report(WebFindingKind::kManifest, path,
+             "version " + VersionText(listed.version) + ": lists the " + field.field + " " + field.listed + ", but " +
+                 field.of + " has " + field.actual,
+             WebRepairAction::kMakeManifest);
+    }
+  }
+
+  void CheckPatchFolders() {
+    std::vector<std::u16string> names;
+    const Status listed = platform::ListFolderNames(paths_.webFolder, &names);
+    if (!listed.ok()) {
+      // Without web/ the list and the manifest are reported missing already.
+      if (!listed.IsNotFound()) Report(WebFindingKind::kFolder, paths_.webFolder, ProblemOf(listed, paths_.webFolder));
+      return;
+    }
+    std::vector<uint32_t> folders;
+    for (const std::u16string& name : names) {
+      uint32_t version = 0;
+      if (VersionOfName(name, &version)) folders.push_back(version);
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const uint32_t newer : folders) CheckPatchFolder(newer);
+  }
+
+  void CheckPatchFolder(uint32_t newer) {
+    const std::u16string folder = Child(paths_.webFolder, VersionName(newer));
+    std::vector<std::u16string> names;
+    const Status listed = platform::ListFolderNames(folder, &names);
+    if (!listed.ok()) {
+      Report(WebFindingKind::kFolder, folder, ProblemOf(listed, folder));
+      return;
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::u16string> temporaries;
+    for (const std::u16string& name : names) {
+      const std::u16string path = Child(folder, name);
+      std::u16string patchName;
+      Pair pair;
+      if (IsTemporaryOfPatch(name, &patchName)) {
+        temporaries.push_back(name);
+      } else if (VersionsOfPatchName(name, &pair.first, &pair.second) && pair.second == newer) {
+        patches_.insert(pair);
+        CheckPatch(path, pair);
+      } else if (EndsWithPatchExtension(name)) {
+        Report(WebFindingKind::kPatch, path, "is not named as a patch into version " + VersionText(newer) +
+                                                 ", the version of its folder");
+      }
+    }
+    // Once the folder's patches are known: a temporary beside its finished patch needs no new one.
+    for (const std::u16string& name : temporaries) {
+      const std::u16string path = Child(folder, name);
+      std::u16string patchName;
+      Pair pair;
+      IsTemporaryOfPatch(name, &patchName);
+      const std::string problem = "a patch still being made, or left half-made by a generator that was stopped";
+      if (VersionsOfPatchName(patchName, &pair.first, &pair.second) && pair.second == newer &&
+          patches_.count(pair) == 0) {
+        beingMade_.insert(pair);
+        ReportPatch(WebFindingKind::kPatchInProgress, path, problem + ": " + Utf8(patchName) + " is not there yet",
+                    WebRepairAction::kRemoveTemporary, pair);
+      } else {
+        Report(WebFindingKind::kPatchInProgress, path, problem, WebRepairAction::kRemoveTemporary);
+      }
+    }
+  }
+
+  void CheckPatch(const std::u16string& path, const Pair& pair) {
+    for (const uint32_t version : {pair.first, pair.second}) {
+      if (!IsArchived(version)) {
+        Report(WebFindingKind::kPatch, path,
+               "cannot be checked: no archive of version " + VersionText(version) + " in " + Utf8(paths_.datFolder));
+        return;
+      }
+    }
+    // A damaged archive has its own finding.
+    if (described_.count(pair.first) == 0 || described_.count(pair.second) == 0) return;
+    bool foreignLayout = false;
+    const Status followed = FollowPatch(path, described_.at(pair.first), described_.at(pair.second), &foreignLayout);
+    if (!followed.ok()) {
+      ReportPatch(WebFindingKind::kPatch, path, ProblemOf(followed, path), WebRepairAction::kMakePatch, pair);
+    } else if (foreignLayout) {
+      Report(WebFindingKind::kForeignLayout, path,
+             "gives the records of " + Utf8(ArchiveFile(pair.second)) +
+                 ", but that archive is not laid out as a client writes a database, so a client cannot match its "
+                 "SHA-256 and takes the full copy");
+    }
+  }
+
+  // Ok when the patch turns the older archive into the newer one byte for
+  // byte, or (*foreignLayout) into the newer one's records.
+  Status FollowPatch(const std::u16string& path, const ManifestEntry& older, const ManifestEntry& newer,
+                     bool* foreignLayout) const {
+    std::string bytes;
+    RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(path, kMostWebFileBytes, &bytes));
+    Patch patch;
+    RANVIK_RETURN_IF_ERROR(ReadPatch(bytes, &patch));
+    const PatchHeader& header = patch.header;
+    if (header.olderVersion != older.version || header.olderRecordCount != older.records ||
+        header.newerVersion != newer.version || header.newerRecordCount != newer.records) {
+      const auto release = [](uint32_t version, uint32_t records) {
+        return VersionText(version) + " (" + std::to_string(records) + " records)";
+      };
+      return Status::Corruption("", "its header leads from " + release(header.olderVersion, header.olderRecordCount) +
+                                        " to " + release(header.newerVersion, header.newerRecordCount) +
+                                        ", but the archives are " + release(older.version, older.records) + " and " +
+                                        release(newer.version, newer.records));
+    }
+    RanvikReader olderReader(ArchiveFile(older.version).c_str());
+    RanvikReader newerReader(ArchiveFile(newer.version).c_str());
+    if (!olderReader.IsValid() || !newerReader.IsValid()) {
+      return Status::IOError("", "an archive in " + Utf8(paths_.datFolder) + " changed while it was checked");
+    }
+    std::vector<LocateResult> olderRecords;
+    std::vector<LocateResult> newerRecords;
+    RANVIK_RETURN_IF_ERROR(RecordList(olderReader, &olderRecords));
+    RANVIK_RETURN_IF_ERROR(RecordList(newerReader, &newerRecords));
+    std::vector<LocateResult> result;
+    RANVIK_RETURN_IF_ERROR(ApplyChanges(patch, olderRecords, &result));
+    std::string rebuilt;
+    RANVIK_RETURN_IF_ERROR(BuildDatabase(result, &rebuilt));
+    const platform::ByteSpan newerBytes = newerReader.FileBytes();
+    if (rebuilt == std::string(static_cast<const char*>(newerBytes.data), newerBytes.size)) return Status::OK();
+    const std::string difference = FirstDifference(result, newerRecords);
+    if (!difference.empty()) {
+      return Status::Corruption("", "applied to " + Utf8(ArchiveFile(older.version)) + " it gives other records than " +
+                                        Utf8(ArchiveFile(newer.version)) + ": " + difference);
+    }
+    *foreignLayout = true;
+    return Status::OK();
+  }
+
+  void CheckChain() {
+    for (size_t k = 1; k < archived_.size(); ++k) {
+      const Pair link{archived_[k - 1], archived_[k]};
+      if (patches_.count(link) != 0 || beingMade_.count(link) != 0) continue;
+      ReportPatch(WebFindingKind::kMissingPatch, PatchFile(paths_.webFolder, link),
+                  "missing: no patch leads to release " + VersionText(link.second) + " from release " +
+                      VersionText(link.first) + ", the one before it",
+                  WebRepairAction::kMakePatch, link);
+    }
+  }
+
+  const ReleasePaths paths_;
+  std::vector<WebFinding> findings_;
+  std::vector<uint32_t> archived_;              // every archive in dat/, rising
+  std::map<uint32_t, ManifestEntry> described_;  // the archives that are databases of their versions
+  std::map<uint32_t, uint64_t> fullCopySizes_;   // the full copies that could be read
+  std::set<Pair> patches_;                       // in the patch folders
+  std::set<Pair> beingMade_;                     // by their temporary files, the patches not there
+};
+
+// The repair's steps, in the order in which a release makes the files.
+class WebRepairer {
+ public:
+  WebRepairer(const ReleasePaths& paths, std::vector<WebRepair>* repairs) : paths_(paths), repairs_(repairs) {}
+
+  void Repair(const std::vector<WebFinding>& findings) {
+    MakePatches(findings);
+    MakeFullReleases(findings);
+    for (const WebFinding& finding : findings) {
+      if (finding.repair == WebRepairAction::kPublishList) {
+        Record(paths_.publishedList, "published the version list",
+               PublishVersionList(paths_.listFile, paths_.publishedList));
+        break;
+      }
+    }
+  }
+
+ private:
+  void Record(const std::u16string& path, const std::string& action, const Status& outcome) {
+    repairs_->push_back({Utf8(path), action, outcome});
+  }
+
+  void MakePatches(const std::vector<WebFinding>& findings) {
+    std::set<Pair> pairs;
+    for (const WebFinding& finding : findings) {
+      const bool makes = finding.repair == WebRepairAction::kMakePatch ||
+                         finding.repair == WebRepairAction::kRemoveTemporary;
+      if (makes && finding.hasPair) pairs.insert({finding.olderVersion, finding.newerVersion});
+    }
+    for (const Pair& pair : pairs) MakePatch(pair);
+    // Our generators have ended, so what no writer holds is left half-made;
+    // what one holds is a generator of a release at work, and stays.
+    for (const WebFinding& finding : findings) {
+      if (finding.repair != WebRepairAction::kRemoveTemporary) continue;
+      const std::u16string path = platform::Utf16FromUtf8(finding.path);
+      Status outcome = platform::RemoveIfAbandoned(path);
+      bool held = false;
+      if (outcome.ok()) outcome = platform::Exists(path, &held);
+      if (!outcome.ok() || !held) Record(path, "removed the temporary file", outcome);
+    }
+  }
+
+  // Runs Difforge as a release starts it, with the newer archive first, in
+  // the patch folder, and waits for it. Difforge replaces a damaged patch
+  // whole; the patch is made when afterwards it is there and is new.
+  void MakePatch(const Pair& pair) {
+    const PatchNames names = NamesOfPatch(pair.first, pair.second);
+    const std::u16string folder = Child(paths_.webFolder, names.folder);
+    const std::u16string patch = Child(folder, names.file);
+    std::string before;
+    const bool stood = platform::ReadWholeFile(patch, kMostWebFileBytes, &before).ok();
+    Status outcome = platform::CreateFolder(folder);
+    int exitStatus = 0;
+    if (outcome.ok()) {
+      outcome = platform::RunToCompletion(paths_.generator,
+                                          {Child(paths_.datFolder, ArchiveName(pair.second)),
+                                           Child(paths_.datFolder, ArchiveName(pair.first))},
+                                          folder, &exitStatus);
+    }
+    std::string after;
+    if (outcome.ok() && (!platform::ReadWholeFile(patch, kMostWebFileBytes, &after).ok() || (stood && after == before))) {
+      outcome = Status::NotFound(Utf8(paths_.generator),
+                                 "ended with exit status " + std::to_string(exitStatus) + " and made no new patch");
+    }
+    Record(patch, "made the patch", outcome);
+  }
+
+  // Bad full copies are removed, so that the publishing makes them anew with
+  // every missing one, and the manifest then lists them all.
+  void MakeFullReleases(const std::vector<WebFinding>& findings) {
+    bool rebuild = false;
+    std::vector<std::u16string> fullCopies;
+    for (const WebFinding& finding : findings) {
+      if (finding.repair == WebRepairAction::kMakeFullCopy) fullCopies.push_back(platform::Utf16FromUtf8(finding.path));
+      rebuild = rebuild || finding.repair == WebRepairAction::kMakeFullCopy ||
+                finding.repair == WebRepairAction::kMakeManifest;
+    }
+    if (!rebuild) return;
+    Status outcome;
+    for (const std::u16string& fullCopy : fullCopies) {
+      if (outcome.ok()) outcome = platform::RemoveFile(fullCopy);
+    }
+    std::vector<uint32_t> versions;
+    if (outcome.ok()) outcome = ListArchives(paths_.datFolder, &versions);
+    // The newest archive's full copy is always made again, and comes out the same.
+    if (outcome.ok()) {
+      outcome = PublishReleaseFiles(paths_.datFolder, paths_.webFolder, versions.empty() ? 0 : versions.back());
+    }
+    for (const std::u16string& fullCopy : fullCopies) Record(fullCopy, "made the full copy", outcome);
+    Record(ManifestFile(paths_.webFolder), "rebuilt the manifest", outcome);
+  }
+
+  const ReleasePaths paths_;
+  std::vector<WebRepair>* repairs_;
+};
+
+// What the recovery of a stopped release could not do, as failed repairs of
+// its journal. A recovery shows no message.
+class RecoveryOperator : public Operator {
+ public:
+  RecoveryOperator(const ReleasePaths& paths, std::vector<WebRepair>* repairs)
+      : journal_(Utf8(paths.journal)), repairs_(repairs) {}
+  int ShowMessage(const char*) override { return 1; }
+  void ReportFailure(const char* step, const Status& failure) override {
+    repairs_->push_back({journal_, kRecovered, failure.Within(step)});
+  }
+
+  static constexpr char kRecovered[] = "finished or undid the release that was stopped";
+
+ private:
+  std::string journal_;
+  std::vector<WebRepair>* repairs_;
+};
+
+// Brings a release that was stopped halfway to its old or its whole new
+// state, as the next release would, under the release lock that the caller
+// holds. False when the recovery failed, and the folder is then not the
+// repair's to change.
+bool FinishStoppedRelease(const ReleasePaths& paths, std::vector<WebRepair>* repairs) {
+  bool stopped = false;
+  const bool looked = platform::Exists(paths.journal, &stopped).ok();
+  RecoveryOperator recovery(paths, repairs);
+  if (!RecoverInterruptedRelease(paths.programFolder, &recovery).ok()) return false;
+  if (looked && stopped) repairs->push_back({Utf8(paths.journal), RecoveryOperator::kRecovered, Status::OK()});
+  return true;
+}
+
+}  // namespace
+
+const char* WebFindingKindName(WebFindingKind kind) {
+  switch (kind) {
+    case WebFindingKind::kFolder: return "folder";
+    case WebFindingKind::kArchive: return "archive";
+    case WebFindingKind::kVersionList: return "version_list";
+    case WebFindingKind::kManifest: return "manifest";
+    case WebFindingKind::kFullCopy: return "full_copy";
+    case WebFindingKind::kPatch: return "patch";
+    case WebFindingKind::kMissingPatch: return "missing_patch";
+    case WebFindingKind::kPatchInProgress: return "patch_in_progress";
+    case WebFindingKind::kForeignLayout: return "foreign_layout";
+  }
+  return "unknown";
+}
+
+bool IsProblem(const WebFinding& finding) { return finding.kind != WebFindingKind::kForeignLayout; }
+
+std::vector<WebFinding> CheckWebFolder(const std::u16string& programFolder) {
+  return WebChecker(PathsBeside(programFolder)).Run();
+}
+
+void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>* repairs,
+                     std::vector<WebFinding>* findings) {
+  const ReleasePaths paths = PathsBeside(programFolder);
+  repairs->clear();
+  // No release runs while the repair holds the lock that releases take in turn.
+  platform::FileLock lock;
+  const Status locked = LockReleases(programFolder, &lock);
+  if (!locked.ok()) {
+    repairs->push_back({Utf8(paths.lockFile), "took the release lock", locked});
+  } else if (FinishStoppedRelease(paths, repairs)) {
+    WebRepairer(paths, repairs).Repair(CheckWebFolder(programFolder));
+  }
+  *findings = CheckWebFolder(programFolder);
+}
+
+}  // namespace ranvik

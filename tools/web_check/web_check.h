@@ -1,0 +1,101 @@
+// The check of a program folder's web/ folder before it is uploaded, and its
+// repair. The check holds web/ against the releases archived in dat/:
+//
+//   - the manifest lists exactly the archives, each with its record count,
+//     size and SHA-256 and the size of its full copy;
+//   - each archive's full copy decodes to the archive byte for byte;
+//   - every patch web/<newer>/<older>-<newer>.dif has a good header CRC,
+//     decodes, and applied to the older archive gives the newer archive byte
+//     for byte when laid out as a client lays it out;
+//   - every release but the first has the patch from the release before it;
+//   - no patch is still being made (a temporary file in a patch folder);
+//   - web/versions.txt is the byte copy of versions.ini and names archived
+//     releases only.
+//
+// Whatever does not hold is one finding, with the file it concerns. The check
+// reads and changes nothing. The repair makes what a release would have made:
+// the missing or damaged patches (by running the program folder's Difforge
+// as Dropshelf starts it, and waiting for it), the full copies and the
+// manifest (publisher/publish_release_files.h) and the published list.
+//
+// Single-threaded. The folder should not change meanwhile: a release that
+// runs during a check shows up as findings.
+#ifndef RANVIK_TOOLS_WEB_CHECK_WEB_CHECK_H_
+#define RANVIK_TOOLS_WEB_CHECK_WEB_CHECK_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace ranvik {
+
+enum class WebFindingKind {
+  kFolder,           // dat/, web/ or a patch folder cannot be listed
+  kArchive,          // an archive in dat/ that is no database of its version
+  kVersionList,      // web/versions.txt
+  kManifest,         // web/manifest.txt
+  kFullCopy,         // web/full/<version>.dat.lzma
+  kPatch,            // a patch that is damaged or does not lead to its newer archive
+  kMissingPatch,     // the patch from one release to the next is not there
+  kPatchInProgress,  // a temporary file in a patch folder: a patch being made, or left half-made
+  // A note, no problem: the patch gives the newer archive's records, but that
+  // archive was not laid out as our tools and clients lay out a database, so
+  // a client's result cannot match its SHA-256 and the client takes the full copy.
+  kForeignLayout,
+};
+
+// What the repair does about a finding.
+enum class WebRepairAction {
+  kNone,             // nothing it can do
+  kMakePatch,        // runs Difforge for the finding's pair of versions
+  kRemoveTemporary,  // makes the pair's patch if it is missing, then removes the temporary file
+  kMakeFullCopy,     // remakes the full copy and the manifest
+  kMakeManifest,     // rebuilds the manifest from dat/
+  kPublishList,      // copies versions.ini to web/versions.txt
+};
+
+struct WebFinding {
+  WebFindingKind kind;
+  std::string path;     // the file concerned, UTF-8
+  std::string problem;  // one line
+  WebRepairAction repair = WebRepairAction::kNone;
+  // The patch's versions, for kMakePatch and (when its name tells them) kRemoveTemporary.
+  bool hasPair = false;
+  uint32_t olderVersion = 0;
+  uint32_t newerVersion = 0;
+};
+
+// The kind's name for scripts: "folder", "archive", "version_list",
+// "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress",
+// "foreign_layout".
+const char* WebFindingKindName(WebFindingKind kind);
+
+// False for a note, which keeps no folder from being uploaded.
+bool IsProblem(const WebFinding& finding);
+
+// Checks the web/ folder of `programFolder` (which ends with its separator).
+// The findings come by check: the archives with their full copies, the
+// manifest, the patch folders, the chain of patches, the version list.
+std::vector<WebFinding> CheckWebFolder(const std::u16string& programFolder);
+
+// One step that the repair took.
+struct WebRepair {
+  std::string path;    // the file made or removed, UTF-8
+  std::string action;  // what it did when it succeeded: "made the patch", ...
+  Status outcome;
+};
+
+// Takes the release lock (waiting as a release does), finishes or undoes a
+// release that was cut off, checks the folder, repairs what the findings
+// allow, and checks it again; a release dropped meanwhile waits for it. A
+// lock that cannot be taken or a recovery that fails is a failed repair, and
+// nothing else is repaired then. *repairs gets the steps taken, *findings
+// what the second check found.
+void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>* repairs,
+                     std::vector<WebFinding>* findings);
+
+}  // namespace ranvik
+
+#endif  // RANVIK_TOOLS_WEB_CHECK_WEB_CHECK_H_
