@@ -3,6 +3,7 @@
 #include <string>
 
 #include "database/database_format.h"
+#include "format/release_names.h"
 
 namespace ranvik {
 namespace {
@@ -18,8 +19,8 @@ Status IsNewerRelease(const PatchHeader& header, const std::vector<LocateResult>
   }
   const uint32_t version = VersionFromDateText(records.back().area);
   if (version != header.newerVersion) {
-    return Unfit("the patched last record gives version " + std::to_string(version) + ", not " +
-                 std::to_string(header.newerVersion) + ": the patch does not reach the newer version record");
+    return Unfit("the patched last record gives version " + VersionText(version) + ", not " +
+                 VersionText(header.newerVersion) + ": the patch does not reach the newer version record");
   }
   return Status::OK();
 }

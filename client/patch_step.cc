@@ -5,9 +5,11 @@
 
 #include "client/apply_patch.h"
 #include "database/database_format.h"
+#include "format/release_names.h"
 #include "format/crc32.h"
 #include "format/full_copy.h"
 #include "format/patch_format.h"
+#include "format/records_digest.h"
 
 namespace ranvik {
 namespace {
@@ -40,9 +42,9 @@ ClientError CheckHeader(const PatchHeader& header, const std::string& patchBytes
   if (header.olderVersion != older.version || header.olderRecordCount != olderCount) {
     return ClientFailure(
         RANVIK_ERROR_PATCH_MISMATCH,
-        Status::Corruption(patchName, "leads from version " + std::to_string(header.olderVersion) + " (" +
+        Status::Corruption(patchName, "leads from version " + VersionText(header.olderVersion) + " (" +
                                           std::to_string(header.olderRecordCount) +
-                                          " records), but the database is version " + std::to_string(older.version) +
+                                          " records), but the database is version " + VersionText(older.version) +
                                           " (" + std::to_string(olderCount) + " records)"));
   }
   if (release.version != 0 && header.newerVersion != release.version) {
@@ -70,6 +72,17 @@ ClientError CheckHeader(const PatchHeader& header, const std::string& patchBytes
 // The error value of a failure of the patch decoder.
 ClientError DecoderFailure(const Status& status, const std::string& patchName) {
   return ClientFailure(status.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PATCH, status.Within(patchName));
+}
+
+// The records digest of a result, which must be `release`'s.
+ClientError CheckRecords(const std::vector<LocateResult>& records, const std::string& what,
+                         const ReleaseCheck& release, std::string* digest) {
+  const Status digested = DigestOfRecords(records, digest);
+  if (!digested.ok()) return ClientFailure(RANVIK_ERROR_IO, digested);
+  if (release.recordsSha256.empty() || *digest == release.recordsSha256) return ClientError::Ok();
+  return ClientFailure(RANVIK_ERROR_RESULT_MISMATCH,
+                       Status::Corruption(what, "gives records of digest " + *digest + ", expected " +
+                                                    release.recordsSha256 + ", the release's"));
 }
 
 }  // namespace
@@ -116,13 +129,21 @@ ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& pat
   if (version != header.newerVersion) {
     return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, what, "has version", header.newerVersion, version);
   }
+  std::string recordsDigest;
+  checked = CheckRecords(records, what, release, &recordsDigest);
+  if (!checked.ok()) return checked;
   status = BuildDatabase(records, file);
   if (!status.ok()) {
     return ClientFailure(status.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_RESULT_MISMATCH,
                          status.Within(what));
   }
-  checked = CheckReleaseFile(*file, what, release);
-  if (!checked.ok()) return checked;
+  // A digest that the caller gives may be of the records or of the file.
+  if (!release.sha256.empty() && release.sha256 != recordsDigest) {
+    ReleaseCheck fileCheck;
+    fileCheck.sha256 = release.sha256;
+    checked = CheckReleaseFile(*file, what, fileCheck);
+    if (!checked.ok()) return checked;
+  }
   newer->version = version;
   newer->records = std::move(records);
   newer->owners = older.owners;

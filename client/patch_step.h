@@ -25,8 +25,11 @@ constexpr uint64_t kLargestDownload = uint64_t{2} * (uint64_t{8} << 24);
 struct ReleaseCheck {
   uint32_t version = 0;
   uint32_t recordCount = 0;
-  uint64_t size = 0;
-  std::string sha256;  // 64 lowercase hexadecimal digits
+  std::string recordsSha256;  // the records digest (format/records_digest.h)
+  uint64_t size = 0;          // of the file
+  // 64 lowercase hexadecimal digits: of the file, or for a patch's result
+  // (whose layout is the client's) of the file or of its records.
+  std::string sha256;
 };
 
 // Applies the patch file's bytes (named `patchName` in messages) to `older`.
@@ -35,13 +38,16 @@ struct ReleaseCheck {
 // is not 0 and the payload size is one that a patch to it can have (BAD_PATCH,
 // TOO_LARGE); the stream and the change records (BAD_PATCH); that the result
 // has the header's newer record count and version and meets `release`
-// (RESULT_MISMATCH). On success *newer holds the result and *file its bytes,
-// laid out as the publisher lays a release out.
+// (RESULT_MISMATCH): its records digest, and its SHA-256 or records digest
+// for `release.sha256`; its size is not checked, since the result is laid out
+// as a client lays a database out, whatever the layout of the release's
+// archive. On success *newer holds the result and *file its bytes.
 ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,
                             const ReleaseCheck& release, DatabaseRecords* newer, std::string* file);
 
-// Checks a database file made for `release`: its size and SHA-256
-// (RESULT_MISMATCH, naming `what`).
+// Checks a database file fetched whole for `release`: its size and SHA-256,
+// and that it is a database of the release's version, record count and
+// records (RESULT_MISMATCH, naming `what`).
 ClientError CheckReleaseFile(const std::string& file, const std::string& what, const ReleaseCheck& release);
 
 }  // namespace ranvik

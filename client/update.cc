@@ -5,6 +5,7 @@
 
 #include "client/local_database.h"
 #include "client/patch_step.h"
+#include "format/release_names.h"
 #include "format/published_names.h"
 #include "client/route_probe.h"
 #include "format/target_version.h"
@@ -13,15 +14,14 @@
 #include "platform/digest.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "format/records_digest.h"
 #include "format/release_manifest.h"
 
 namespace ranvik {
 namespace {
 
-// The two lists are short texts; these bounds are far above any real one
-// (a manifest line per release is about 120 bytes).
+// The version list is a short text; this bound is far above any real one.
 constexpr uint64_t kLargestVersionList = uint64_t{64} << 10;
-constexpr uint64_t kLargestManifest = uint64_t{4} << 20;
 
 // The error value of a failed request.
 ClientError RequestFailure(const Status& status) {
@@ -37,11 +37,25 @@ bool IsHttpUrl(const std::string& url) {
 }
 
 Release ReleaseOf(const ManifestEntry& entry) {
-  return Release{entry.version, entry.records, entry.size, entry.sha256, entry.fullPath, entry.fullSize};
+  return Release{entry.version,       entry.records,  entry.size,    entry.sha256,
+                 entry.recordsSha256, entry.fullPath, entry.fullSize};
 }
 
-ReleaseCheck CheckOf(const Release& release) {
-  return ReleaseCheck{release.version, release.recordCount, release.size, release.sha256};
+// A patch's result is checked by its records, whatever the layout of the
+// release's archive; a full copy by its bytes, since it is the archive.
+ReleaseCheck PatchCheckOf(const Release& release) {
+  ReleaseCheck check;
+  check.version = release.version;
+  check.recordCount = release.recordCount;
+  check.recordsSha256 = release.recordsSha256;
+  return check;
+}
+
+ReleaseCheck FullCopyCheckOf(const Release& release) {
+  ReleaseCheck check = PatchCheckOf(release);
+  check.size = release.size;
+  check.sha256 = release.sha256;
+  return check;
 }
 
 class Update {
@@ -100,7 +114,7 @@ class Update {
     Status status = ReadTargetVersion(text, url, &version);
     if (!status.ok()) return ClientFailure(RANVIK_ERROR_BAD_PUBLICATION, status);
 
-    outcome = Fetch(kManifestName, kLargestManifest, &text, &url);
+    outcome = Fetch(kManifestName, kManifestLimit, &text, &url);
     if (!outcome.ok()) return outcome;
     std::vector<ManifestEntry> entries;
     status = DecodeManifest(text, &entries);
@@ -111,7 +125,7 @@ class Update {
     if (found == releases_.end()) {
       return ClientFailure(
           RANVIK_ERROR_TRY_LATER,
-          Status::NotFound(url, "does not list version " + std::to_string(version) +
+          Status::NotFound(url, "does not list version " + VersionText(version) +
                                     " of versions.txt yet: the publisher is in the middle of a release"));
     }
     target_ = static_cast<size_t>(found - releases_.begin());
@@ -129,6 +143,8 @@ class Update {
     if (!read.ok()) return read;
     const Status hashed = platform::Sha256OfFile(dbPath_, &local_.sha256);
     if (!hashed.ok()) return LocalFailure(hashed);
+    const Status digested = DigestOfRecords(records_.records, &local_.recordsSha256);
+    if (!digested.ok()) return LocalFailure(digested);
     local_.valid = true;
     local_.version = records_.version;
     report_->old_version = records_.version;
@@ -157,7 +173,7 @@ class Update {
       std::string patch;
       ClientError outcome = Download(url, step.sizeKnown ? step.size : kLargestDownload, &patch);
       DatabaseRecords next;
-      if (outcome.ok()) outcome = ApplyPatchBytes(*from, patch, url, CheckOf(releases_[step.to]), &next, file);
+      if (outcome.ok()) outcome = ApplyPatchBytes(*from, patch, url, PatchCheckOf(releases_[step.to]), &next, file);
       if (!outcome.ok()) return outcome;
       current = std::move(next);
       from = &current;
@@ -185,7 +201,7 @@ class Update {
       return ClientFailure(decoded.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PUBLICATION,
                            decoded.Within(url));
     }
-    return CheckReleaseFile(*file, url, CheckOf(releases_[step.to]));
+    return CheckReleaseFile(*file, url, FullCopyCheckOf(releases_[step.to]));
   }
 
   // Puts the newest release, checked, in DB's place.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/published_names.h"
+#include "format/release_names.h"
 
 namespace ranvik {
 namespace {
@@ -65,27 +66,34 @@ uint64_t Route::Size() const {
 }
 
 bool IsUpToDate(const LocalDatabase& local, const Release& target) {
-  return local.valid && local.version == target.version && local.sha256 == target.sha256;
+  return local.valid && local.version == target.version &&
+         (local.sha256 == target.sha256 || local.recordsSha256 == target.recordsSha256);
 }
 
 std::vector<Route> PlanRoutes(const std::vector<Release>& manifest, size_t target, const LocalDatabase& local,
                               const PatchSizeProbe& probe) {
   std::vector<Route> routes;
-  // Patches lead only upwards; a database at the target version that is not
-  // the release has no patch either.
-  if (local.valid && local.version < manifest[target].version) {
+  // Patches lead only upwards, from the records of a listed release: a
+  // database at the target version that is not the release has no patch, and
+  // one whose records are not its version's release cannot take one.
+  const size_t from = FindRelease(manifest, local.version);
+  const bool patchable = local.valid && local.version < manifest[target].version &&
+                         (from == manifest.size() || manifest[from].recordsSha256 == local.recordsSha256);
+  if (patchable) {
     Route direct{RouteKind::kDirect, {PatchStep(manifest, local.version, target)}};
     if (ProbeStep(probe, &direct.steps.back())) routes.push_back(direct);
     // When the local release is the one right before the target, the chain is the direct patch.
-    const size_t from = FindRelease(manifest, local.version);
     Route chain{RouteKind::kChain, {}};
     if (from + 1 < target && ProbeChain(manifest, from, target, probe, &chain)) routes.push_back(chain);
   }
-  routes.push_back(FullCopy(manifest, target));
-  std::stable_sort(routes.begin(), routes.end(), [](const Route& a, const Route& b) {
-    if (a.SizeKnown() != b.SizeKnown()) return a.SizeKnown();
-    return a.SizeKnown() && a.Size() < b.Size();
-  });
+  const bool hasFullCopy = !manifest[target].fullPath.empty();
+  if (hasFullCopy) routes.push_back(FullCopy(manifest, target));
+  // A patch whose size the server does not tell is still tried before the
+  // full copy, which is the largest download there is.
+  const uint64_t fullSize = hasFullCopy ? manifest[target].fullSize : UINT64_MAX;
+  const auto likelySize = [fullSize](const Route& route) { return route.SizeKnown() ? route.Size() : fullSize; };
+  std::stable_sort(routes.begin(), routes.end(),
+                   [&](const Route& a, const Route& b) { return likelySize(a) < likelySize(b); });
   return routes;
 }
 
@@ -95,7 +103,7 @@ std::string DescribeRoute(const Route& route) {
       return "direct patch " + route.steps.front().path;
     case RouteKind::kChain:
       return "chain of " + std::to_string(route.steps.size()) + " patches from " +
-             std::to_string(route.steps.front().fromVersion);
+             VersionText(route.steps.front().fromVersion);
     case RouteKind::kFull:
       break;
   }

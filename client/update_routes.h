@@ -2,8 +2,9 @@
 // which it tries them: the direct patch from its version, the chain of
 // patches from release to release, and the full copy, smallest download
 // first, in that order of preference when sizes are equal. A route whose size
-// the server does not tell counts as larger than every route whose size is
-// known; a patch that the server does not have drops its route.
+// the server does not tell counts as large as the full copy, and so comes
+// right before it; a patch that the server does not have drops its route, and
+// a database whose records are not its version's release takes no patch.
 //
 // Plain functions over values; safe from any thread.
 #ifndef RANVIK_CLIENT_UPDATE_ROUTES_H_
@@ -22,8 +23,9 @@ struct Release {
   uint32_t version = 0;
   uint32_t recordCount = 0;
   uint64_t size = 0;
-  std::string sha256;    // 64 lowercase hexadecimal digits, of the database file
-  std::string fullPath;  // where its full copy lies, relative to the base URL
+  std::string sha256;         // 64 lowercase hexadecimal digits, of the database file
+  std::string recordsSha256;  // of its records (format/records_digest.h)
+  std::string fullPath;       // where its full copy lies, relative to the base URL; empty without one
   uint64_t fullSize = 0;
 };
 
@@ -32,6 +34,7 @@ struct LocalDatabase {
   bool valid = false;  // a database stands at DB
   uint32_t version = 0;
   std::string sha256;
+  std::string recordsSha256;
 };
 
 enum class RouteKind { kDirect, kChain, kFull };
@@ -62,13 +65,14 @@ struct PatchSize {
 };
 using PatchSizeProbe = std::function<PatchSize(const std::string& path)>;
 
-// True when DB already is release `target`: its version and SHA-256.
+// True when DB already is release `target`: its version, and its SHA-256 or
+// its records digest.
 bool IsUpToDate(const LocalDatabase& local, const Release& target);
 
 // The routes from `local` to manifest[target] that exist, in the order to try
 // them. `manifest` lists releases in ascending order of version; `probe` is
 // asked for each patch's size, the links of a chain only up to the first
-// missing one. The full copy is always among them.
+// missing one. The full copy is among them when the target has one.
 std::vector<Route> PlanRoutes(const std::vector<Release>& manifest, size_t target, const LocalDatabase& local,
                               const PatchSizeProbe& probe);
 

@@ -42,6 +42,18 @@ class RecordsDigest {
   std::string pending_;  // bytes not yet handed to the hash, so that it gets them in large pieces
 };
 
+// The records digest of a whole list, in order: any container of records with
+// the fields startIP, endIP, country and area (a LocateResult).
+template <typename Records>
+Status DigestOfRecords(const Records& records, std::string* hexDigest) {
+  RecordsDigest digest;
+  RANVIK_RETURN_IF_ERROR(digest.Init());
+  for (const auto& record : records) {
+    RANVIK_RETURN_IF_ERROR(digest.Add(record.startIP, record.endIP, record.country, record.area));
+  }
+  return digest.Final(hexDigest);
+}
+
 }  // namespace ranvik
 
 #endif  // RANVIK_FORMAT_RECORDS_DIGEST_H_

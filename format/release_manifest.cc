@@ -7,14 +7,18 @@
 
 namespace ranvik {
 
-const char kManifestFirstLine[] = "# ranvik release manifest 1";
+const char kManifestFirstLine[] = "# ranvik release manifest 2";
 
 namespace {
 
-const char kFieldLine[] = "# VERSION RECORDS SIZE SHA256 FULL_PATH FULL_SIZE";
-constexpr size_t kFieldCount = 6;
-const char* const kFieldNames[kFieldCount] = {"VERSION", "RECORDS", "SIZE", "SHA256", "FULL_PATH", "FULL_SIZE"};
+const char kFirstLineStem[] = "# ranvik release manifest ";
+const char kFieldLine[] = "# VERSION RECORDS SIZE SHA256 RECORDS_SHA256 FULL_PATH FULL_SIZE";
+constexpr size_t kFieldCount = 7;
+enum Field { kVersion, kRecords, kSize, kSha256, kRecordsSha256, kFullPath, kFullSize };
+const char* const kFieldNames[kFieldCount] = {"VERSION",        "RECORDS",   "SIZE",     "SHA256",
+                                              "RECORDS_SHA256", "FULL_PATH", "FULL_SIZE"};
 constexpr size_t kDigestLength = 64;
+const char kNoFullCopy[] = "-";
 
 // A decimal number without sign or leading zeros, at most `max`.
 bool ParseDecimal(const std::string& text, uint64_t max, uint64_t* value) {
@@ -37,7 +41,7 @@ bool IsDigest(const std::string& text) {
   return true;
 }
 
-// Splits a release line into its first six fields; false when it has fewer.
+// Splits a release line into its first seven fields; false when it has fewer.
 bool SplitFields(const std::string& line, std::string (&fields)[kFieldCount]) {
   size_t start = 0;
   for (size_t k = 0; k < kFieldCount; ++k) {
@@ -52,29 +56,46 @@ bool SplitFields(const std::string& line, std::string (&fields)[kFieldCount]) {
 // Reads one release line; an empty text on success, else what is wrong.
 std::string ParseEntry(const std::string& line, ManifestEntry* entry) {
   std::string fields[kFieldCount];
-  if (!SplitFields(line, fields)) return "fewer than six fields";
+  if (!SplitFields(line, fields)) return "fewer than seven fields";
   for (size_t k = 0; k < kFieldCount; ++k) {
     if (fields[k].empty()) return std::string(kFieldNames[k]) + " is empty";
   }
+  if (!VersionOfText(fields[kVersion], &entry->version)) return "VERSION is not a version's name";
+  const bool hasFullCopy = fields[kFullPath] != kNoFullCopy;
   const struct {
-    size_t field;
+    Field field;
+    uint64_t min;
     uint64_t max;
-  } numbers[] = {{1, UINT32_MAX}, {2, UINT32_MAX}, {5, UINT64_MAX}};
+  } numbers[] = {{kRecords, 1, UINT32_MAX}, {kSize, 1, UINT32_MAX}, {kFullSize, 1, UINT64_MAX}};
   uint64_t values[kFieldCount] = {};
   for (const auto& number : numbers) {
-    if (!ParseDecimal(fields[number.field], number.max, &values[number.field])) {
+    if (number.field == kFullSize && !hasFullCopy) continue;
+    if (!ParseDecimal(fields[number.field], number.max, &values[number.field]) ||
+        values[number.field] < number.min) {
       return std::string(kFieldNames[number.field]) + " is not a decimal number of its range";
     }
   }
-  if (!VersionOfText(fields[0], &entry->version)) return "VERSION is not a version's name";
-  entry->records = static_cast<uint32_t>(values[1]);
-  entry->size = static_cast<uint32_t>(values[2]);
-  entry->sha256 = fields[3];
-  entry->fullPath = fields[4];
-  entry->fullSize = values[5];
+  entry->records = static_cast<uint32_t>(values[kRecords]);
+  entry->size = static_cast<uint32_t>(values[kSize]);
+  entry->sha256 = fields[kSha256];
+  entry->recordsSha256 = fields[kRecordsSha256];
+  entry->fullPath = hasFullCopy ? fields[kFullPath] : "";
+  entry->fullSize = values[kFullSize];
   if (!IsDigest(entry->sha256)) return "SHA256 is not 64 lowercase hex digits";
-  if (entry->fullPath != FullCopyPath(entry->version)) return "FULL_PATH is not " + FullCopyPath(entry->version);
+  if (!IsDigest(entry->recordsSha256)) return "RECORDS_SHA256 is not 64 lowercase hex digits";
+  if (hasFullCopy && entry->fullPath != FullCopyPath(entry->version)) {
+    return "FULL_PATH is neither " + FullCopyPath(entry->version) + " nor " + kNoFullCopy;
+  }
+  if (!hasFullCopy && fields[kFullSize] != kNoFullCopy) return "FULL_SIZE is not - for a FULL_PATH of -";
   return "";
+}
+
+// Why a first line is not the manifest's: another format version is named as such.
+std::string FirstLineProblem(const std::string& line) {
+  if (line.rfind(kFirstLineStem, 0) == 0) {
+    return "a manifest of format " + line.substr(sizeof kFirstLineStem - 1) + ", not of format 2, the one read here";
+  }
+  return "not \"" + std::string(kManifestFirstLine) + "\"";
 }
 
 Status LineError(size_t lineNumber, const std::string& problem) {
@@ -90,10 +111,12 @@ std::string EncodeManifest(const std::vector<ManifestEntry>& entries) {
   for (size_t k = 0; k < entries.size(); ++k) {
     const ManifestEntry& entry = entries[k];
     assert((k == 0 || entries[k - 1].version < entry.version) && "a reader takes versions in rising order");
-    assert(entry.sha256.size() == kDigestLength && entry.fullPath.find(' ') == std::string::npos &&
-           "every field is one word");
+    assert(entry.sha256.size() == kDigestLength && entry.recordsSha256.size() == kDigestLength &&
+           entry.fullPath.find(' ') == std::string::npos && "every field is one word");
+    const bool hasFullCopy = !entry.fullPath.empty();
     text += VersionText(entry.version) + ' ' + std::to_string(entry.records) + ' ' + std::to_string(entry.size) +
-            ' ' + entry.sha256 + ' ' + entry.fullPath + ' ' + std::to_string(entry.fullSize) + '\n';
+            ' ' + entry.sha256 + ' ' + entry.recordsSha256 + ' ' + (hasFullCopy ? entry.fullPath : kNoFullCopy) +
+            ' ' + (hasFullCopy ? std::to_string(entry.fullSize) : kNoFullCopy) + '\n';
   }
   return text;
 }
@@ -108,7 +131,7 @@ Status DecodeManifest(const std::string& text, std::vector<ManifestEntry>* entri
     const std::string line = text.substr(start, end - start);
     start = end + 1;
     if (lineNumber == 1) {
-      if (line != kManifestFirstLine) return LineError(1, "not \"" + std::string(kManifestFirstLine) + "\"");
+      if (line != kManifestFirstLine) return LineError(1, FirstLineProblem(line));
       continue;
     }
     if (line[0] == '#') continue;

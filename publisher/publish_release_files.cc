@@ -1,19 +1,24 @@
 #include "publisher/publish_release_files.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "database/ranvik_reader.h"
-#include "format/release_names.h"
 #include "format/full_copy.h"
+#include "format/records_digest.h"
+#include "format/release_names.h"
 #include "platform/digest.h"
 #include "platform/folder_listing.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
-#include "format/release_manifest.h"
 
 namespace ranvik {
 namespace {
+
+const char kManifestPath[] = "manifest.txt";
+const char kFullCopyFolder[] = "full";
+const char16_t kFullCopyExtension[] = u".dat.lzma";
 
 std::u16string Child(const std::u16string& folder, const std::u16string& name) {
   return folder + platform::kPathSeparator + name;
@@ -26,30 +31,93 @@ std::u16string BelowWeb(const std::u16string& webFolder, const std::string& rela
   return Child(webFolder, path);
 }
 
-const char kManifestPath[] = "manifest.txt";
-
 Status WriteWhole(const std::u16string& path, const std::string& bytes) {
   return platform::WriteFileAtomically(path, {platform::ByteSpan{bytes.data(), bytes.size()}});
 }
 
-// The size of an existing full copy; false when there is none to be read.
-bool ExistingSize(const std::u16string& path, uint64_t* size) {
-  return platform::FileSizeOf(path, size).ok();
+// The releases of the manifest in place, by version; none when it cannot be read.
+std::map<uint32_t, ManifestEntry> ManifestInPlace(const std::u16string& webFolder) {
+  std::string text;
+  std::vector<ManifestEntry> entries;
+  std::map<uint32_t, ManifestEntry> byVersion;
+  if (!platform::ReadWholeFile(ManifestFile(webFolder), kManifestLimit, &text).ok() ||
+      !DecodeManifest(text, &entries).ok()) {
+    return byVersion;
+  }
+  for (const ManifestEntry& entry : entries) byVersion[entry.version] = entry;
+  return byVersion;
 }
 
-// Makes the full copy of one archive, unless an older one has it already.
-Status PublishArchive(const std::u16string& datFolder, uint32_t version, const std::u16string& webFolder,
-                      uint32_t newVersion, ManifestEntry* entry) {
-  std::string database;
-  RANVIK_RETURN_IF_ERROR(DescribeArchive(datFolder, version, entry, &database));
-  const std::u16string fullCopyPath = FullCopyFile(webFolder, version);
-  if (version != newVersion && ExistingSize(fullCopyPath, &entry->fullSize)) return Status::OK();
-  std::string fullCopy;
-  RANVIK_RETURN_IF_ERROR(
-      EncodeFullCopy(database, &fullCopy).Within(platform::Utf8FromUtf16(Child(datFolder, ArchiveName(version)))));
-  entry->fullSize = fullCopy.size();
-  return WriteWhole(fullCopyPath, fullCopy);
+// Removes the full copies that no release of `kept` has.
+Status RemoveOtherFullCopies(const std::u16string& webFolder, const std::vector<uint32_t>& kept) {
+  std::vector<std::u16string> names;
+  RANVIK_RETURN_IF_ERROR(platform::ListFolderNames(FullCopyFolder(webFolder), &names));
+  for (const std::u16string& name : names) {
+    const size_t stem = name.size() - std::min(name.size(), std::char_traits<char16_t>::length(kFullCopyExtension));
+    uint32_t version = 0;
+    if (name.compare(stem, std::u16string::npos, kFullCopyExtension) != 0 ||
+        !VersionOfName(name.substr(0, stem), &version) ||
+        std::find(kept.begin(), kept.end(), version) != kept.end()) {
+      continue;
+    }
+    RANVIK_RETURN_IF_ERROR(platform::RemoveFile(Child(FullCopyFolder(webFolder), name)));
+  }
+  return Status::OK();
 }
+
+class ReleaseFiles {
+ public:
+  ReleaseFiles(const std::u16string& datFolder, const std::u16string& webFolder, ArchiveDigests digests)
+      : datFolder_(datFolder),
+        webFolder_(webFolder),
+        known_(digests == ArchiveDigests::kFromManifest ? ManifestInPlace(webFolder)
+                                                        : std::map<uint32_t, ManifestEntry>()) {}
+
+  // The manifest's line of `version`, with its full copy when `withFullCopy`.
+  Status Entry(uint32_t version, bool withFullCopy, ManifestEntry* entry) {
+    std::string database;
+    RANVIK_RETURN_IF_ERROR(Describe(version, entry, &database));
+    if (!withFullCopy) return Status::OK();
+    entry->fullPath = FullCopyPath(version);
+    const auto known = known_.find(version);
+    uint64_t size = 0;
+    if (known != known_.end() && !known->second.fullPath.empty() &&
+        platform::FileSizeOf(FullCopyFile(webFolder_, version), &size).ok() && size == known->second.fullSize) {
+      entry->fullSize = size;
+      return Status::OK();
+    }
+    if (database.empty()) RANVIK_RETURN_IF_ERROR(DescribeArchive(datFolder_, version, entry, &database));
+    std::string fullCopy;
+    RANVIK_RETURN_IF_ERROR(EncodeFullCopy(database, &fullCopy).Within(ArchiveText(version)));
+    entry->fullPath = FullCopyPath(version);
+    entry->fullSize = fullCopy.size();
+    return WriteWhole(FullCopyFile(webFolder_, version), fullCopy);
+  }
+
+ private:
+  std::string ArchiveText(uint32_t version) const {
+    return platform::Utf8FromUtf16(Child(datFolder_, ArchiveName(version)));
+  }
+
+  // The manifest's digests where it holds them for an archive of the same
+  // size, else the archive read and described (into *database).
+  Status Describe(uint32_t version, ManifestEntry* entry, std::string* database) {
+    const auto known = known_.find(version);
+    uint64_t size = 0;
+    if (known != known_.end() &&
+        platform::FileSizeOf(Child(datFolder_, ArchiveName(version)), &size).ok() && size == known->second.size) {
+      *entry = known->second;
+      entry->fullPath.clear();
+      entry->fullSize = 0;
+      return Status::OK();
+    }
+    return DescribeArchive(datFolder_, version, entry, database);
+  }
+
+  const std::u16string datFolder_;
+  const std::u16string webFolder_;
+  const std::map<uint32_t, ManifestEntry> known_;
+};
 
 }  // namespace
 
@@ -65,6 +133,14 @@ Status ListArchives(const std::u16string& datFolder, std::vector<uint32_t>* vers
   return Status::OK();
 }
 
+std::vector<uint32_t> VersionsWithFullCopies(const std::vector<uint32_t>& archived, uint32_t target) {
+  std::vector<uint32_t> kept;
+  const auto at = std::lower_bound(archived.begin(), archived.end(), target);
+  if (at != archived.end() && *at == target) kept.push_back(target);
+  if (at != archived.begin()) kept.push_back(*(at - 1));
+  return kept;
+}
+
 Status DescribeArchive(const std::u16string& datFolder, uint32_t version, ManifestEntry* entry,
                        std::string* database) {
   const std::u16string path = Child(datFolder, ArchiveName(version));
@@ -72,35 +148,48 @@ Status DescribeArchive(const std::u16string& datFolder, uint32_t version, Manife
   RanvikReader reader(path.c_str());
   if (!reader.IsValid()) return Status::Corruption(what, "no valid database");
   const DatabaseInfo info = reader.GetInfo();
-  if (info.version != version) return Status::Corruption(what, "holds version " + std::to_string(info.version));
+  if (info.version != version) return Status::Corruption(what, "holds version " + VersionText(info.version));
   // The reader holds the very bytes that it checked.
   const platform::ByteSpan bytes = reader.FileBytes();
   database->assign(static_cast<const char*>(bytes.data), bytes.size);
   entry->version = version;
   entry->records = info.recordCount;
   entry->size = static_cast<uint32_t>(database->size());
-  entry->fullPath = FullCopyPath(version);
+  entry->fullPath.clear();
   entry->fullSize = 0;
-  return platform::Sha256OfBytes(*database, &entry->sha256).Within(what);
+  RANVIK_RETURN_IF_ERROR(platform::Sha256OfBytes(*database, &entry->sha256).Within(what));
+  RecordsDigest digest;
+  RANVIK_RETURN_IF_ERROR(digest.Init());
+  for (uint32_t k = 1; k <= info.recordCount; ++k) {
+    const LocateResult* record = reader.GetRecord(k);
+    RANVIK_RETURN_IF_ERROR(digest.Add(record->startIP, record->endIP, record->country, record->area));
+  }
+  return digest.Final(&entry->recordsSha256).Within(what);
 }
 
 std::u16string FullCopyFile(const std::u16string& webFolder, uint32_t version) {
   return BelowWeb(webFolder, FullCopyPath(version));
 }
 
+std::u16string FullCopyFolder(const std::u16string& webFolder) { return BelowWeb(webFolder, kFullCopyFolder); }
+
 std::u16string ManifestFile(const std::u16string& webFolder) { return BelowWeb(webFolder, kManifestPath); }
 
-Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string& webFolder, uint32_t newVersion) {
+Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string& webFolder, uint32_t target,
+                           ArchiveDigests digests) {
   std::vector<uint32_t> versions;
   RANVIK_RETURN_IF_ERROR(ListArchives(datFolder, &versions));
-  RANVIK_RETURN_IF_ERROR(platform::CreateFolder(BelowWeb(webFolder, "full")));
+  RANVIK_RETURN_IF_ERROR(platform::CreateFolder(FullCopyFolder(webFolder)));
+  const std::vector<uint32_t> kept = VersionsWithFullCopies(versions, target);
+  ReleaseFiles files(datFolder, webFolder, digests);
   std::vector<ManifestEntry> entries;
   for (const uint32_t version : versions) {
     ManifestEntry entry;
-    RANVIK_RETURN_IF_ERROR(PublishArchive(datFolder, version, webFolder, newVersion, &entry));
+    RANVIK_RETURN_IF_ERROR(files.Entry(version, std::find(kept.begin(), kept.end(), version) != kept.end(), &entry));
     entries.push_back(entry);
   }
-  return WriteWhole(ManifestFile(webFolder), EncodeManifest(entries));
+  RANVIK_RETURN_IF_ERROR(WriteWhole(ManifestFile(webFolder), EncodeManifest(entries)));
+  return RemoveOtherFullCopies(webFolder, kept);
 }
 
 }  // namespace ranvik

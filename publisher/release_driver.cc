@@ -190,7 +190,7 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
 }
 
 bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* theOperator) {
-  const Status status = PublishReleaseFiles(paths.datFolder, paths.webFolder, version);
+  const Status status = PublishReleaseFiles(paths.datFolder, paths.webFolder, version, ArchiveDigests::kFromManifest);
   if (!status.ok()) theOperator->ReportFailure("cannot publish the full releases:", status);
   return status.ok();
 }

@@ -184,13 +184,13 @@ void FlipByte(const std::string& path, size_t offset) {
   WriteFile(path, bytes);
 }
 
-// The manifest with the newest release's SHA-256 replaced.
-void WrongNewestDigest(const std::string& web) {
+// The manifest with a digest of the newest release replaced by zeros: the
+// field-th of its line, counted from 0 (3 the SHA-256, 4 the records digest).
+void WrongNewestDigest(const std::string& web, int field) {
   std::string manifest = ReadFile(web + "/manifest.txt");
-  const size_t line = manifest.rfind(kVersions.back() + " ");
-  ASSERT_NE(line, std::string::npos);
-  const size_t digest = manifest.find(' ', manifest.find(' ', manifest.find(' ', line) + 1) + 1) + 1;
-  manifest.replace(digest, 64, std::string(64, '0'));
+  size_t at = manifest.rfind("\n" + kVersions.back() + " ") + 1;
+  for (int k = 0; k < field; ++k) at = manifest.find(' ', at) + 1;
+  manifest.replace(at, 64, std::string(64, '0'));
   WriteFile(web + "/manifest.txt", manifest);
 }
 
@@ -228,8 +228,15 @@ TEST_F(ClientUpdateTest, FaultsTakeAnotherRouteOrLeaveTheDatabaseAsItWas) {
       {"a damaged patch and no other route", 2, {{full, Fault::kNotFound}},
        [&](const std::string& web) { FlipByte(web + "/" + PatchPath(2, 3), 8); }, RANVIK_ERROR_NETWORK, 0,
        "header CRC mismatch"},
-      {"a manifest whose SHA-256 does not match", 0, {}, WrongNewestDigest, RANVIK_ERROR_RESULT_MISMATCH, 0,
+      // A patch's result is checked by its records, a full copy by its bytes.
+      {"a manifest whose SHA-256 does not match: a patch", 0, {},
+       [](const std::string& web) { WrongNewestDigest(web, 3); }, RANVIK_OK, RANVIK_ROUTE_DIRECT, ""},
+      {"a manifest whose SHA-256 does not match: no database", -1, {},
+       [](const std::string& web) { WrongNewestDigest(web, 3); }, RANVIK_ERROR_RESULT_MISMATCH, 0,
        "expected 0000000000000000000000000000000000000000000000000000000000000000"},
+      {"a manifest whose records digest does not match: the full copy", 0, {},
+       [](const std::string& web) { WrongNewestDigest(web, 4); }, RANVIK_OK, RANVIK_ROUTE_FULL,
+       "expected 0000000000000000000000000000000000000000000000000000000000000000, the release's"},
       {"a stalled server", 0, {{"/versions.txt", Fault::kStall}}, nullptr, RANVIK_ERROR_NETWORK, 0,
        "/versions.txt: timed out: no data for 1 s"},
       {"a release that the manifest does not list yet", 1, {},

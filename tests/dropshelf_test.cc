@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "database/ranvik_reader.h"
+#include "client/apply_patch.h"
 #include "format/full_copy.h"
+#include "format/records_digest.h"
 #include "platform/digest.h"
 #include "format/release_manifest.h"
 #include "platform/file_lock.h"
@@ -34,8 +36,9 @@ const char kOddFolderName[] = "程序 文件夹 'a;b' \"c\"";
 #endif
 
 // Checks the manifest against the archives of `versions`, oldest first: each
-// is listed with its record count, size and SHA-256, and its full copy decodes
-// to it byte for byte, by our decoder and, where the build found it, by xz.
+// is listed with its record count, size, SHA-256 and records digest; the last
+// two have full copies, which decode to them byte for byte, by our decoder
+// and, where the build found it, by xz; the others have none.
 void ExpectFullReleases(const ProgramFolder& programs, const std::vector<std::string>& versions) {
   std::vector<ranvik::ManifestEntry> entries;
   const ranvik::Status status = ranvik::DecodeManifest(ReadFile(programs.Child("web/manifest.txt")), &entries);
@@ -53,6 +56,15 @@ void ExpectFullReleases(const ProgramFolder& programs, const std::vector<std::st
     EXPECT_EQ(entry.records, reader.GetInfo().recordCount);
     EXPECT_EQ(entry.size, archive.size());
     EXPECT_EQ(entry.sha256, digest);
+    std::vector<ranvik::LocateResult> records;
+    ASSERT_TRUE(ranvik::RecordList(reader, &records).ok());
+    ASSERT_TRUE(ranvik::DigestOfRecords(records, &digest).ok());
+    EXPECT_EQ(entry.recordsSha256, digest);
+    if (k + 2 < versions.size()) {
+      EXPECT_EQ(entry.fullPath, "");
+      EXPECT_FALSE(FileExists(programs.Child("web/full/" + versions[k] + ".dat.lzma")));
+      continue;
+    }
     const std::string fullCopyPath = programs.Child("web/" + entry.fullPath);
     const std::string fullCopy = ReadFile(fullCopyPath);
     EXPECT_EQ(entry.fullSize, fullCopy.size());
@@ -129,8 +141,8 @@ TEST_F(DropshelfTest, EveryReleaseHasItsFullCopyInTheManifest) {
   for (size_t k = 0; k < releases.size(); ++k) {
     SCOPED_TRACE(versions[k]);
     if (k == 3) {
-      // A lost full copy of an earlier release comes back with the next one.
-      ASSERT_TRUE(platform::RemoveFile(Wide(programs.Child("web/full/20260101.dat.lzma"))).ok());
+      // A lost full copy of the release before the new one comes back with it.
+      ASSERT_TRUE(platform::RemoveFile(Wide(programs.Child("web/full/20260303.dat.lzma"))).ok());
     }
     const ProgramOutcome outcome = programs.Drop({WriteDatabase(drops_.Child(versions[k] + ".dat"), releases[k])});
     ExpectShown(outcome, kSuccessNotice);
@@ -142,8 +154,7 @@ TEST_F(DropshelfTest, EveryReleaseHasItsFullCopyInTheManifest) {
     }
   }
   EXPECT_EQ(ListFolder(programs.Child("web/full")),
-            (std::vector<std::string>{"20260101.dat.lzma", "20260202.dat.lzma", "20260303.dat.lzma",
-                                      "20260404.dat.lzma"}));
+            (std::vector<std::string>{"20260303.dat.lzma", "20260404.dat.lzma"}));
 }
 
 TEST_F(DropshelfTest, KeepsTheReleaseWhenItsFullCopyOrManifestCannotBeMade) {

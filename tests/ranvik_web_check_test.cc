@@ -115,7 +115,10 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
     bytes[bytes.size() - fromEnd] ^= 0x20;
     WriteFile(programs_.Child(name), bytes);
   };
-  const std::string fullCopy = "web/full/" + kVersions[1] + ".dat.lzma";
+  // The release before the newest has a full copy too, for clients that read
+  // the list just before the newest came; older ones have none.
+  const std::string fullCopy = "web/full/" + kVersions[2] + ".dat.lzma";
+  const std::string oldFullCopy = "web/full/" + kVersions[0] + ".dat.lzma";
   const std::string halfMade = Patch(3) + ".tmpAb12Cd";
   const struct {
     const char* name;
@@ -130,14 +133,18 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
       {"a full copy of other contents",
        [&] {
          // Another country in one record, of the same length, so that only the contents differ.
-         std::string database = ReadFile(programs_.Child("dat/" + kVersions[1] + ".dat"));
-         database[database.find("Release 202")] = 'r';
+         std::string database = ReadFile(programs_.Child("dat/" + kVersions[2] + ".dat"));
+         const size_t text = database.find("Release ");
+         ASSERT_NE(text, std::string::npos);
+         database[text] = 'r';
          std::string other;
          ASSERT_TRUE(ranvik::EncodeFullCopy(database, &other).ok());
          ASSERT_EQ(other.size(), ReadFile(programs_.Child(fullCopy)).size());
          WriteFile(programs_.Child(fullCopy), other);
        },
        fullCopy, "full_copy"},
+      {"a full copy of an older release", [&] { WriteFile(programs_.Child(oldFullCopy), "an old full copy"); },
+       oldFullCopy, "full_copy"},
       {"the patch of another pair under its name",
        [&] { WriteFile(programs_.Child(Patch(1)), ReadFile(programs_.Child(Patch(2)))); }, Patch(1), "patch"},
       {"a patch left half-made",
@@ -154,6 +161,16 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
          const size_t at = manifest.find(digest);
          ASSERT_NE(at, std::string::npos);
          manifest[at] = digest[0] == '0' ? '1' : '0';
+         WriteFile(programs_.Child("web/manifest.txt"), manifest);
+       },
+       "web/manifest.txt", "manifest"},
+      {"a records digest of the manifest",
+       [&] {
+         std::string manifest = ReadFile(programs_.Child("web/manifest.txt"));
+         const size_t line = manifest.find("\n" + kVersions[1] + " ") + 1;
+         size_t at = line;
+         for (int field = 0; field < 4; ++field) at = manifest.find(' ', at) + 1;
+         manifest[at] = manifest[at] == '0' ? '1' : '0';
          WriteFile(programs_.Child("web/manifest.txt"), manifest);
        },
        "web/manifest.txt", "manifest"},
@@ -233,10 +250,11 @@ TEST_F(WebCheckTest, RepairLeavesATemporaryPatchThatAWriterHolds) {
   EXPECT_FALSE(FileExists(temporary));
 }
 
-// A release laid out by another tool can be reached by its records only, and
-// a release with a gap after an inserted range not at all: the patch carries
-// no end IP, so the inserted range is taken to reach the next one.
-TEST_F(WebCheckTest, TellsAPatchThatGivesTheRecordsOnlyFromOneThatGivesOthers) {
+// A release laid out by another tool is reached by its records, which is
+// all that a client checks, and a release with a gap after an inserted range
+// not at all: the patch carries no end IP, so the inserted range is taken to
+// reach the next one.
+TEST_F(WebCheckTest, TellsAPatchThatGivesTheRecordsFromOneThatGivesOthers) {
   std::vector<BuildRecord> gapped = Release(3, 3);
   const BuildRecord split = gapped[5];
   const uint32_t middle = split.startIP + (split.endIP - split.startIP) / 2;
@@ -256,16 +274,14 @@ TEST_F(WebCheckTest, TellsAPatchThatGivesTheRecordsOnlyFromOneThatGivesOthers) {
                               ": ended with exit status 0 and made no new patch");
       lines.erase(lines.begin());
     }
-    ASSERT_EQ(lines.size(), 3u) << outcome.standardOutput;
-    EXPECT_EQ(lines[0].find(programs_.Child(Patch(1)) + ": note: "), 0u) << lines[0];
-    EXPECT_EQ(lines[1].find(programs_.Child(Patch(2)) + ": "), 0u) << lines[1];
-    EXPECT_NE(lines[1].find("other records"), std::string::npos) << lines[1];
-    EXPECT_EQ(lines[2], "1 problem");
+    ASSERT_EQ(lines.size(), 2u) << outcome.standardOutput;
+    EXPECT_EQ(lines[0].find(programs_.Child(Patch(2)) + ": "), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("other records"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "1 problem");
   }
   const JsonValue json = CheckJson({}, 1);
-  ASSERT_EQ(json["findings"].items.size(), 2u);
-  EXPECT_EQ(json["findings"].items[0]["kind"].string, "foreign_layout");
-  EXPECT_FALSE(json["findings"].items[0]["problem"].boolean);
+  ASSERT_EQ(json["findings"].items.size(), 1u);
+  EXPECT_EQ(json["findings"].items[0]["kind"].string, "patch");
 }
 
 }  // namespace

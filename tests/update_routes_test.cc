@@ -76,6 +76,7 @@ std::vector<Release> FourReleases() {
     release.recordCount = 30;
     release.size = 700;
     release.sha256 = std::string(63, '0') + std::to_string(version % 10);
+    release.recordsSha256 = std::string(63, 'r') + std::to_string(version % 10);
     release.fullPath = "full/" + std::to_string(version) + ".dat.lzma";
     release.fullSize = 500;
     manifest.push_back(release);
@@ -83,11 +84,18 @@ std::vector<Release> FourReleases() {
   return manifest;
 }
 
+// A database of `version` with the records of that release, laid out otherwise.
 LocalDatabase At(uint32_t version) {
   LocalDatabase local;
   local.valid = true;
   local.version = version;
   local.sha256 = "other";
+  local.recordsSha256 = std::string(63, 'r') + std::to_string(version % 10);
+  return local;
+}
+
+LocalDatabase WithOtherRecords(LocalDatabase local) {
+  local.recordsSha256 = "other";
   return local;
 }
 
@@ -141,13 +149,18 @@ TEST(UpdateRoutesTest, RoutesComeInOrderOfSizeThenPreference) {
       {"direct missing", At(20261120), Without(kAllPatches, "20270220/20261120-20270220.dif"), {chain, full}},
       {"size untold", At(20261120),
        With(kAllPatches, "20270220/20261120-20270220.dif", PatchSize{PatchSize::Kind::kUnknown, 0}),
-       {chain, full, direct}},
+       {chain, direct, full}},
+      {"a size untold beyond the full copy's", At(20261120),
+       With(With(kAllPatches, "20270220/20261120-20270220.dif", PatchSize{PatchSize::Kind::kUnknown, 0}),
+            "20270120/20261220-20270120.dif", Known(900)),
+       {direct, full, chain}},
+      {"records that are not the release's", WithOtherRecords(At(20261120)), kAllPatches, {full}},
       {"one release behind", At(20270120), kAllPatches, {"direct patch 20270220/20270120-20270220.dif", full}},
       {"not a release of the manifest", At(20261201),
        With(kAllPatches, "20270220/20261201-20270220.dif", Known(120)),
        {"direct patch 20270220/20261201-20270220.dif", full}},
       {"above the target", At(20270301), kAllPatches, {full}},
-      {"the target but other bytes", At(20270220), kAllPatches, {full}},
+      {"the target but other records", WithOtherRecords(At(20270220)), kAllPatches, {full}},
   };
   const std::vector<Release> manifest = FourReleases();
   for (const Case& c : cases) {
@@ -187,14 +200,26 @@ TEST(UpdateRoutesTest, AChainLeadsFromReleaseToRelease) {
   EXPECT_EQ(routes.front().Size(), 150u);
 }
 
-TEST(UpdateRoutesTest, UpToDateNeedsTheVersionAndTheChecksum) {
+TEST(UpdateRoutesTest, UpToDateNeedsTheVersionAndTheBytesOrTheRecords) {
   const Release target = FourReleases()[3];
-  LocalDatabase local = At(target.version);
+  LocalDatabase local = WithOtherRecords(At(target.version));
   EXPECT_FALSE(ranvik::IsUpToDate(local, target));
   local.sha256 = target.sha256;
   EXPECT_TRUE(ranvik::IsUpToDate(local, target));
+  EXPECT_TRUE(ranvik::IsUpToDate(At(target.version), target));
   local.valid = false;
   EXPECT_FALSE(ranvik::IsUpToDate(local, target));
+  EXPECT_FALSE(ranvik::IsUpToDate(At(FourReleases()[2].version), target));
+}
+
+TEST(UpdateRoutesTest, ATargetWithoutAFullCopyHasPatchesOnly) {
+  std::vector<Release> manifest = FourReleases();
+  manifest[3].fullPath.clear();
+  manifest[3].fullSize = 0;
+  const std::vector<Route> routes = ranvik::PlanRoutes(manifest, 3, At(20270120), [](const std::string& path) {
+    return kAllPatches.count(path) != 0 ? kAllPatches.at(path) : PatchSize{PatchSize::Kind::kMissing, 0};
+  });
+  EXPECT_EQ(Described(routes), std::vector<std::string>{"direct patch 20270220/20270120-20270220.dif"});
 }
 
 // The sizes come from the server's HEAD answers: a length, a 404, or none.

@@ -20,12 +20,6 @@ ranvik::Status ProgramFolder(const std::string& argument, std::u16string* folder
   return ranvik::Status::OK();
 }
 
-size_t ProblemCount(const std::vector<ranvik::WebFinding>& findings) {
-  size_t problems = 0;
-  for (const ranvik::WebFinding& finding : findings) problems += ranvik::IsProblem(finding) ? 1 : 0;
-  return problems;
-}
-
 // One line per repair step and per finding, then the outcome.
 std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
   std::string text;
@@ -34,9 +28,9 @@ std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vecto
                                 : "not repaired: " + repair.path + ": " + repair.outcome.message() + "\n";
   }
   for (const ranvik::WebFinding& finding : findings) {
-    text += finding.path + ": " + (ranvik::IsProblem(finding) ? "" : "note: ") + finding.problem + "\n";
+    text += finding.path + ": " + finding.problem + "\n";
   }
-  const size_t problems = ProblemCount(findings);
+  const size_t problems = findings.size();
   text += problems == 0 ? "ok: the web folder holds\n"
                         : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
   return text;
@@ -45,13 +39,14 @@ std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vecto
 std::string Json(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
                  bool repaired) {
   JsonWriter json;
-  json.BeginObject().Key("ok").Bool(ProblemCount(findings) == 0).Key("findings").BeginArray();
+  json.BeginObject().Key("ok").Bool(findings.empty()).Key("findings").BeginArray();
   for (const ranvik::WebFinding& finding : findings) {
     json.BeginObject()
         .Key("kind")
         .String(ranvik::WebFindingKindName(finding.kind))
+        // Every finding is a problem; the field stays for the scripts that read it.
         .Key("problem")
-        .Bool(ranvik::IsProblem(finding))
+        .Bool(true)
         .Key("path")
         .String(finding.path)
         .Key("message")
@@ -89,7 +84,7 @@ int RunWebCheck(const Arguments& arguments) {
   }
   const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair) : Text(repairs, findings);
   if (!WriteStandardOutput(text)) return kFailure;
-  return ProblemCount(findings) == 0 ? 0 : kFailure;
+  return findings.empty() ? 0 : kFailure;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "publisher/release_driver.h"
 #include "format/release_manifest.h"
 #include "publisher/release_recovery.h"
+#include "format/target_version.h"
 #include "format/version_list.h"
 
 namespace ranvik {
@@ -85,11 +86,22 @@ std::string FirstDifference(const std::vector<LocateResult>& ours, const std::ve
   return std::to_string(ours.size()) + " records instead of " + std::to_string(theirs.size());
 }
 
+// The version that a list file names, as a client reads it; *found false,
+// and *target untouched, when none can be read.
+void ReadTargetFrom(const std::u16string& listFile, uint32_t* target, bool* found) {
+  std::string list;
+  uint32_t version = 0;
+  *found = platform::ReadWholeFile(listFile, kListFileLimit, &list).ok() &&
+           ReadTargetVersion(list, Utf8(listFile), &version).ok();
+  if (*found) *target = version;
+}
+
 class WebChecker {
  public:
   explicit WebChecker(const ReleasePaths& paths) : paths_(paths) {}
 
   std::vector<WebFinding> Run() {
+    ReadTargetFrom(paths_.listFile, &target_, &hasTarget_);
     CheckArchives();
     CheckManifest();
     CheckPatchFolders();
@@ -141,12 +153,14 @@ class WebChecker {
       Report(WebFindingKind::kVersionList, paths_.publishedList, "differs from " + Utf8(paths_.listFile),
              WebRepairAction::kPublishList);
     }
-    const SplitList lines = ParseVersionList(published);
-    for (int32_t k = 0; k < lines.GetCount(); ++k) {
-      if (!IsArchived(static_cast<uint32_t>(LineValue(lines.GetItem(k))))) {
-        Report(WebFindingKind::kVersionList, paths_.publishedList,
-               "names version " + Utf8(lines.GetItem(k)) + ", which has no archive in " + Utf8(paths_.datFolder));
-      }
+    // Read as a client reads it, so that a list no client can follow is a finding.
+    uint32_t target = 0;
+    const Status read = ReadTargetVersion(published, Utf8(paths_.publishedList), &target);
+    if (!read.ok()) {
+      Report(WebFindingKind::kVersionList, paths_.publishedList, "a client cannot read it: " + read.message());
+    } else if (!IsArchived(target)) {
+      Report(WebFindingKind::kVersionList, paths_.publishedList,
+             "names version " + VersionText(target) + ", which has no archive in " + Utf8(paths_.datFolder));
     }
   }
 
@@ -157,6 +171,7 @@ class WebChecker {
       Report(WebFindingKind::kFolder, paths_.datFolder, ReadProblem(listed, paths_.datFolder));
       return;
     }
+    withFullCopies_ = VersionsWithFullCopies(archived_, hasTarget_ || archived_.empty() ? target_ : archived_.back());
     for (const uint32_t version : archived_) {
       ManifestEntry entry;
       std::string database;
@@ -165,8 +180,33 @@ class WebChecker {
         Report(WebFindingKind::kArchive, ArchiveFile(version), ProblemOf(described, ArchiveFile(version)));
         continue;
       }
+      if (HasFullCopy(version)) {
+        entry.fullPath = FullCopyPath(version);
+        CheckFullCopy(entry, database);
+      }
       described_[version] = entry;
-      CheckFullCopy(entry, database);
+    }
+    CheckNoOtherFullCopies();
+  }
+
+  bool HasFullCopy(uint32_t version) const {
+    return std::find(withFullCopies_.begin(), withFullCopies_.end(), version) != withFullCopies_.end();
+  }
+
+  // Only the two releases that clients take whole have full copies.
+  void CheckNoOtherFullCopies() {
+    std::vector<std::u16string> names;
+    if (!platform::ListFolderNames(FullCopyFolder(paths_.webFolder), &names).ok()) return;
+    std::sort(names.begin(), names.end());
+    for (const std::u16string& name : names) {
+      const std::u16string path = Child(FullCopyFolder(paths_.webFolder), name);
+      for (const uint32_t version : archived_) {
+        if (path != FullCopyFile(paths_.webFolder, version) || HasFullCopy(version)) continue;
+        Report(WebFindingKind::kFullCopy, path,
+               "a full copy that no client takes: only the release that the list names and the one before it have "
+               "one",
+               WebRepairAction::kMakeManifest);
+      }
     }
   }
 
@@ -231,6 +271,7 @@ class WebChecker {
     const auto fullCopySize = fullCopySizes_.find(listed.version);
     const std::string fullCopyFile = Utf8(FullCopyFile(paths_.webFolder, listed.version));
     const std::string archiveFile = Utf8(ArchiveFile(listed.version));
+    const std::string webFolder = Utf8(paths_.webFolder);
     const struct {
       const char* field;
       std::string listed;
@@ -240,6 +281,9 @@ class WebChecker {
         {"record count", std::to_string(listed.records), std::to_string(archive.records), archiveFile},
         {"size", std::to_string(listed.size), std::to_string(archive.size), archiveFile},
         {"SHA-256", listed.sha256, archive.sha256, archiveFile},
+        {"records digest", listed.recordsSha256, archive.recordsSha256, archiveFile},
+        {"full copy", listed.fullPath.empty() ? "-" : listed.fullPath,
+         archive.fullPath.empty() ? "-" : archive.fullPath, webFolder},
         {"full copy size", std::to_string(listed.fullSize),
          fullCopySize == fullCopySizes_.end() ? "" : std::to_string(fullCopySize->second), fullCopyFile},
     };
@@ -321,22 +365,14 @@ class WebChecker {
     }
     // A damaged archive has its own finding.
     if (described_.count(pair.first) == 0 || described_.count(pair.second) == 0) return;
-    bool foreignLayout = false;
-    const Status followed = FollowPatch(path, described_.at(pair.first), described_.at(pair.second), &foreignLayout);
+    const Status followed = FollowPatch(path, described_.at(pair.first), described_.at(pair.second));
     if (!followed.ok()) {
       ReportPatch(WebFindingKind::kPatch, path, ProblemOf(followed, path), WebRepairAction::kMakePatch, pair);
-    } else if (foreignLayout) {
-      Report(WebFindingKind::kForeignLayout, path,
-             "gives the records of " + Utf8(ArchiveFile(pair.second)) +
-                 ", but that archive is not laid out as a client writes a database, so a client cannot match its "
-                 "SHA-256 and takes the full copy");
     }
   }
 
-  // Ok when the patch turns the older archive into the newer one byte for
-  // byte, or (*foreignLayout) into the newer one's records.
-  Status FollowPatch(const std::u16string& path, const ManifestEntry& older, const ManifestEntry& newer,
-                     bool* foreignLayout) const {
+  // Ok when the patch turns the older archive's records into the newer one's.
+  Status FollowPatch(const std::u16string& path, const ManifestEntry& older, const ManifestEntry& newer) const {
     std::string bytes;
     RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(path, kMostWebFileBytes, &bytes));
     Patch patch;
@@ -363,17 +399,10 @@ class WebChecker {
     RANVIK_RETURN_IF_ERROR(RecordList(newerReader, &newerRecords));
     std::vector<LocateResult> result;
     RANVIK_RETURN_IF_ERROR(ApplyChanges(patch, olderRecords, &result));
-    std::string rebuilt;
-    RANVIK_RETURN_IF_ERROR(BuildDatabase(result, &rebuilt));
-    const platform::ByteSpan newerBytes = newerReader.FileBytes();
-    if (rebuilt == std::string(static_cast<const char*>(newerBytes.data), newerBytes.size)) return Status::OK();
     const std::string difference = FirstDifference(result, newerRecords);
-    if (!difference.empty()) {
-      return Status::Corruption("", "applied to " + Utf8(ArchiveFile(older.version)) + " it gives other records than " +
-                                        Utf8(ArchiveFile(newer.version)) + ": " + difference);
-    }
-    *foreignLayout = true;
-    return Status::OK();
+    if (difference.empty()) return Status::OK();
+    return Status::Corruption("", "applied to " + Utf8(ArchiveFile(older.version)) + " it gives other records than " +
+                                      Utf8(ArchiveFile(newer.version)) + ": " + difference);
   }
 
   void CheckChain() {
@@ -392,6 +421,9 @@ class WebChecker {
   std::vector<uint32_t> archived_;              // every archive in dat/, rising
   std::map<uint32_t, ManifestEntry> described_;  // the archives that are databases of their versions
   std::map<uint32_t, uint64_t> fullCopySizes_;   // the full copies that could be read
+  uint32_t target_ = 0;                          // the version that versions.ini names
+  bool hasTarget_ = false;                       // when a client can read it
+  std::vector<uint32_t> withFullCopies_;         // the archives whose full copies are published
   std::set<Pair> patches_;                       // in the patch folders
   std::set<Pair> beingMade_;                     // by their temporary files, the patches not there
 };
@@ -480,10 +512,11 @@ class WebRepairer {
     }
     std::vector<uint32_t> versions;
     if (outcome.ok()) outcome = ListArchives(paths_.datFolder, &versions);
-    // The newest archive's full copy is always made again, and comes out the same.
-    if (outcome.ok()) {
-      outcome = PublishReleaseFiles(paths_.datFolder, paths_.webFolder, versions.empty() ? 0 : versions.back());
-    }
+    // The release that the list names, as a release publishes it.
+    uint32_t target = versions.empty() ? 0 : versions.back();
+    bool listed = false;
+    ReadTargetFrom(paths_.listFile, &target, &listed);
+    if (outcome.ok()) outcome = PublishReleaseFiles(paths_.datFolder, paths_.webFolder, target, ArchiveDigests::kFromArchives);
     for (const std::u16string& fullCopy : fullCopies) Record(fullCopy, "made the full copy", outcome);
     Record(ManifestFile(paths_.webFolder), "rebuilt the manifest", outcome);
   }
@@ -535,12 +568,10 @@ const char* WebFindingKindName(WebFindingKind kind) {
     case WebFindingKind::kPatch: return "patch";
     case WebFindingKind::kMissingPatch: return "missing_patch";
     case WebFindingKind::kPatchInProgress: return "patch_in_progress";
-    case WebFindingKind::kForeignLayout: return "foreign_layout";
   }
   return "unknown";
 }
 
-bool IsProblem(const WebFinding& finding) { return finding.kind != WebFindingKind::kForeignLayout; }
 
 std::vector<WebFinding> CheckWebFolder(const std::u16string& programFolder) {
   return WebChecker(PathsBeside(programFolder)).Run();

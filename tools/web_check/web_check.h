@@ -2,15 +2,18 @@
 // repair. The check holds web/ against the releases archived in dat/:
 //
 //   - the manifest lists exactly the archives, each with its record count,
-//     size and SHA-256 and the size of its full copy;
-//   - each archive's full copy decodes to the archive byte for byte;
+//     size, SHA-256 and records digest, and the full copies of the two that
+//     have one (publisher/publish_release_files.h) with their sizes;
+//   - those two full copies decode to their archives byte for byte, and no
+//     other release has one;
 //   - every patch web/<newer>/<older>-<newer>.dif has a good header CRC,
-//     decodes, and applied to the older archive gives the newer archive byte
-//     for byte when laid out as a client lays it out;
+//     decodes, and applied to the older archive's records gives the newer
+//     archive's records: what a client checks (the layout of the archive's
+//     file plays no part);
 //   - every release but the first has the patch from the release before it;
 //   - no patch is still being made (a temporary file in a patch folder);
-//   - web/versions.txt is the byte copy of versions.ini and names archived
-//     releases only.
+//   - web/versions.txt is the byte copy of versions.ini, read as a client
+//     reads it, and names an archived release.
 //
 // Whatever does not hold is one finding, with the file it concerns. The check
 // reads and changes nothing. The repair makes what a release would have made:
@@ -40,10 +43,6 @@ enum class WebFindingKind {
   kPatch,            // a patch that is damaged or does not lead to its newer archive
   kMissingPatch,     // the patch from one release to the next is not there
   kPatchInProgress,  // a temporary file in a patch folder: a patch being made, or left half-made
-  // A note, no problem: the patch gives the newer archive's records, but that
-  // archive was not laid out as our tools and clients lay out a database, so
-  // a client's result cannot match its SHA-256 and the client takes the full copy.
-  kForeignLayout,
 };
 
 // What the repair does about a finding.
@@ -68,12 +67,8 @@ struct WebFinding {
 };
 
 // The kind's name for scripts: "folder", "archive", "version_list",
-// "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress",
-// "foreign_layout".
+// "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress".
 const char* WebFindingKindName(WebFindingKind kind);
-
-// False for a note, which keeps no folder from being uploaded.
-bool IsProblem(const WebFinding& finding);
 
 // Checks the web/ folder of `programFolder` (which ends with its separator).
 // The findings come by check: the archives with their full copies, the
