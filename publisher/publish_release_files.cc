@@ -7,7 +7,6 @@
 #include "database/release_names.h"
 #include "generator/full_copy.h"
 #include "platform/digest.h"
-#include "platform/folder_listing.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "publisher/release_manifest.h"
@@ -54,12 +53,12 @@ Status PublishArchive(const std::u16string& datFolder, uint32_t version, const s
 }  // namespace
 
 Status ListArchives(const std::u16string& datFolder, std::vector<uint32_t>* versions) {
-  std::vector<std::u16string> names;
-  RANVIK_RETURN_IF_ERROR(platform::ListFolderNames(datFolder, &names));
+  std::vector<platform::FolderEntry> entries;
+  RANVIK_RETURN_IF_ERROR(platform::ListFolder(datFolder, &entries));
   versions->clear();
-  for (const std::u16string& name : names) {
+  for (const platform::FolderEntry& entry : entries) {
     uint32_t version = 0;
-    if (VersionOfArchiveName(name, &version)) versions->push_back(version);
+    if (VersionOfArchiveName(entry.name, &version)) versions->push_back(version);
   }
   std::sort(versions->begin(), versions->end());
   return Status::OK();
