@@ -326,7 +326,7 @@ TEST_F(ClientUpdateTest, UpdateAndApplyRemoveOnlyTheirOwnAbandonedTemporaryFiles
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
     Client client(*publication_, 1);
-    const std::string folder = client.db().substr(0, client.db().rfind('/'));
+    const std::string folder = client.db().substr(0, client.db().find_last_of("/\\"));
     const std::string abandoned = TemporaryNameOf("client.dat");
     const std::vector<std::string> others = {TemporaryNameOf("old-client.dat"), TemporaryNameOf("client.dat.bak"),
                                              "client.dat.tmp"};
@@ -336,7 +336,7 @@ TEST_F(ClientUpdateTest, UpdateAndApplyRemoveOnlyTheirOwnAbandonedTemporaryFiles
     platform::ScratchFile writer(Wide(client.db()));
     ASSERT_TRUE(writer.Create().ok());
     const std::string written = platform::Utf8FromUtf16(writer.path());
-    const std::string held = written.substr(written.rfind('/') + 1);
+    const std::string held = written.substr(written.find_last_of("/\\") + 1);
 
     Updater updater;
     ASSERT_EQ(call.run(updater.handle, client.db()), RANVIK_OK) << ranvik_updater_message(updater.handle);

@@ -219,7 +219,7 @@ TEST_F(PlatformFilesTest, ScratchFileHoldsItsLockWhileItLives) {
     platform::ScratchFile scratch(At("20260101.dat"));
     ASSERT_TRUE(scratch.Create().ok());
     const std::string path = platform::Utf8FromUtf16(scratch.path());
-    name = path.substr(path.rfind('/') + 1);
+    name = path.substr(path.find_last_of("/\\") + 1);
     WriteFile(path, "downloaded");  // as a download writes it, by name
     platform::FileLock other;
     ASSERT_TRUE(platform::FileLock::TryAcquire(scratch.path(), &other).ok());

@@ -123,6 +123,50 @@ bool StillNamed(int fd) {
   return fstat(fd, &status) == 0 && status.st_nlink > 0;
 }
 
+// link() cannot give the file a second name there (a FAT or FUSE file
+// system, say), though it might move it.
+bool HasNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+// Takes the name `target` for `source` while only the folder's lock keeps
+// other writers of this layer from taking it between the check and the move;
+// for file systems that can neither rename without replacing nor link.
+int MoveUnderFolderLock(const std::string& source, const std::string& target) {
+  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return errno;
+  int error = 0;
+  while (flock(folder, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  struct stat status;
+  if (error == 0) {
+    if (lstat(target.c_str(), &status) == 0) {
+      error = EEXIST;
+    } else if (errno != ENOENT) {
+      error = errno;
+    } else if (rename(source.c_str(), target.c_str()) != 0) {
+      error = errno;
+    }
+  }
+  close(folder);  // and with it the lock
+  return error;
+}
+
+// Gives `source` the name `target` only if that name is free: 0 or an errno.
+int MoveWithoutReplacing(const std::string& source, const std::string& target) {
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  // EINVAL: the file system knows no such flag; ENOSYS: the kernel does not.
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(source.c_str(), target.c_str()) == 0) {
+    unlink(source.c_str());
+    return 0;
+  }
+  if (!HasNoHardLinks(errno)) return errno;
+  return MoveUnderFolderLock(source, target);
+}
+
 }  // namespace
 
 Status NativeFile::OpenToRead(const std::u16string& path, NativeFile* file) {
@@ -254,54 +298,6 @@ Status FindWritePlace(const std::u16string& path, WritePlace* place) {
   *place = WritePlace{false, Utf16FromUtf8(target)};
   return Status::OK();
 }
-
-namespace {
-
-// link() cannot give the file a second name there (a FAT or FUSE file
-// system, say), though it might move it.
-bool HasNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
-
-// Takes the name `target` for `source` while only the folder's lock keeps
-// other writers of this layer from taking it between the check and the move;
-// for file systems that can neither rename without replacing nor link.
-int MoveUnderFolderLock(const std::string& source, const std::string& target) {
-  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return errno;
-  int error = 0;
-  while (flock(folder, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      error = errno;
-      break;
-    }
-  }
-  struct stat status;
-  if (error == 0) {
-    if (lstat(target.c_str(), &status) == 0) {
-      error = EEXIST;
-    } else if (errno != ENOENT) {
-      error = errno;
-    } else if (rename(source.c_str(), target.c_str()) != 0) {
-      error = errno;
-    }
-  }
-  close(folder);  // and with it the lock
-  return error;
-}
-
-// Gives `source` the name `target` only if that name is free: 0 or an errno.
-int MoveWithoutReplacing(const std::string& source, const std::string& target) {
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  // EINVAL: the file system knows no such flag; ENOSYS: the kernel does not.
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (link(source.c_str(), target.c_str()) == 0) {
-    unlink(source.c_str());
-    return 0;
-  }
-  if (!HasNoHardLinks(errno)) return errno;
-  return MoveUnderFolderLock(source, target);
-}
-
-}  // namespace
 
 Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace) {
   const std::string source = Native(from);
