@@ -1,11 +1,8 @@
 #include "client/local_database.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
 #include "client/apply_patch.h"
 #include "platform/digest.h"
+#include "platform/platform.h"
 #include "platform/utf.h"
 
 namespace ranvik {
@@ -15,13 +12,13 @@ constexpr uint64_t kLargestFile = UINT32_MAX;  // offsets are 32-bit
 
 // Why the reader refused `path`: it is missing, unreadable, or no database.
 ClientError OpenFailure(const std::string& path) {
-  const std::filesystem::path native = std::filesystem::u8path(path);
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(native, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
+  std::string start;
+  uint64_t size = 0;
+  const Status readable = platform::ReadFileStart(platform::Utf16FromUtf8(path), 0, &start, &size);
+  if (readable.IsNotFound()) {
     return ClientFailure(RANVIK_ERROR_NOT_FOUND, Status::NotFound(path, "no such file"));
   }
-  if (error || status.type() != std::filesystem::file_type::regular || !std::ifstream(native, std::ios::binary)) {
+  if (!readable.ok()) {
     return ClientFailure(RANVIK_ERROR_IO, Status::IOError(path, "cannot be read"));
   }
   return ClientFailure(RANVIK_ERROR_NOT_A_DATABASE,
@@ -35,12 +32,11 @@ ClientError OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikRead
   if (path.empty()) {
     return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database path"));
   }
-  std::error_code error;
-  const uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
-  if (!error && size > kLargestFile) {
+  const std::u16string wide = platform::Utf16FromUtf8(path);
+  uint64_t size = 0;
+  if (platform::FileSizeOf(wide, &size).ok() && size > kLargestFile) {
     return ClientFailure(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "a database must be smaller than 4 GiB"));
   }
-  const std::u16string wide = platform::Utf16FromUtf8(path);
   auto opened = std::make_unique<RanvikReader>(wide.c_str());
   if (!opened->IsValid()) return OpenFailure(path);
   *reader = std::move(opened);

@@ -1,8 +1,6 @@
 // ranvik_apply_patch: one patch file applied to one database file, the
 // result written whole or not at all.
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "client/c_interface.h"
 #include "client/local_database.h"
@@ -36,13 +34,19 @@ ClientError FileFailure(const Status& status) {
 }
 
 ClientError ReadPatchFile(const std::string& path, std::string* bytes) {
-  std::error_code error;
-  const uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
-  if (!error && size > kLargestDownload) {
+  const Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), kLargestDownload, bytes);
+  if (read.IsTooLarge()) {
     return ClientFailure(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "larger than any patch a client takes"));
   }
-  const Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), kLargestDownload, bytes);
   return read.ok() ? ClientError::Ok() : FileFailure(read);
+}
+
+// Removes what earlier writes to `outPath` left behind, then writes it.
+ClientError WriteResult(const char* outPath, const std::string& file) {
+  const std::u16string path = platform::Utf16FromUtf8(outPath);
+  Status written = platform::RemoveAbandonedTemporaryFilesOf(path);
+  if (written.ok()) written = platform::WriteFileAtomically(path, {{file.data(), file.size()}});
+  return written.ok() ? ClientError::Ok() : FileFailure(written);
 }
 
 ClientError ApplyPatchFile(const char* dbPath, const char* patchPath, const char* outPath, const char* sha256Hex) {
@@ -58,9 +62,7 @@ ClientError ApplyPatchFile(const char* dbPath, const char* patchPath, const char
   DatabaseRecords newer;
   std::string file;
   if (outcome.ok()) outcome = ApplyPatchBytes(older, patchBytes, patchPath, release, &newer, &file);
-  if (!outcome.ok()) return outcome;
-  const Status written = platform::WriteFileAtomically(platform::Utf16FromUtf8(outPath), {{file.data(), file.size()}});
-  return written.ok() ? ClientError::Ok() : FileFailure(written);
+  return outcome.ok() ? WriteResult(outPath, file) : outcome;
 }
 
 }  // namespace

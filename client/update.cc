@@ -74,6 +74,9 @@ class Update {
     const Release& target = releases_[target_];
     report_->new_version = target.version;
     if (IsUpToDate(local_, target)) return ClientError::Ok();
+    // Before anything is written beside DB: what earlier runs left there.
+    const Status swept = platform::RemoveAbandonedTemporaryFilesOf(dbPath_);
+    if (!swept.ok()) return LocalFailure(swept);
 
     std::vector<std::string> failures;
     for (const Route& route : PlanRoutes(releases_, target_, local_, HeadProbe(&client_, request_.baseUrl))) {

@@ -5,6 +5,10 @@
 // into place, and remove a temporary file that its writer left behind. Every
 // failure names the file that it is about. Internal to the platform layer.
 //
+// The implementations keep no state between calls and change nothing of the
+// process (not its umask, not its working folder): every function is safe
+// from any thread at once, each NativeFile object used by one at a time.
+//
 // A temporary file (CreateBeside) is locked by the process that made it from
 // its creation until it is closed, after it has been moved into place: so a
 // temporary file that nobody holds locked was left by a writer that ended
@@ -54,9 +58,10 @@ class NativeFile {
   static ranvik::Status OpenToLock(const std::u16string& path, NativeFile* file);
 
   // Creates a new, empty file beside `path` under a temporary name that
-  // nothing else uses (one that IsTemporaryNameOf recognises), with the
-  // permissions that a plain new file there gets, locked (see above), and
-  // puts that name in *createdPath. Failures of the new file name `path`,
+  // nothing else uses (one that TemporaryTailLength recognises), with the
+  // permissions that a plain new file there gets (on POSIX systems 0666 less
+  // the umask, which the system takes off), locked (see above), and puts that
+  // name in *createdPath. Failures of the new file name `path`,
   // which it is made to become.
   static ranvik::Status CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath);
 
@@ -124,12 +129,13 @@ ranvik::Status FindWritePlace(const std::u16string& path, WritePlace* place);
 
 // Moves the file `from` to the name `to` for good: once this returns ok, the
 // file is under its new name also after a power cut. Without `replace` it
-// fails when `to` exists. Failures name `to`.
+// fails when `to` exists, also where the file system has no hard links: two
+// such moves of this layer to one name never both succeed. Failures name `to`.
 ranvik::Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace);
 
-// True when `name` (a file name without folder) is one that CreateBeside
-// gives to a temporary file of a path whose file name ends with `targetEnding`.
-bool IsTemporaryNameOf(const std::u16string& name, const std::u16string& targetEnding);
+// The length of the part that CreateBeside puts behind the target's file name
+// when `name` (a file name without folder) ends with one, otherwise 0.
+size_t TemporaryTailLength(const std::u16string& name);
 
 }  // namespace platform
 

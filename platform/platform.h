@@ -8,12 +8,19 @@
 //
 // One implementation per platform (platform/posix, platform/win32), and the
 // whole-file operations written once over their native calls (whole_files.cc).
-// All calls are safe from one thread at a time.
+// The layer keeps no state of its own and changes nothing that belongs to the
+// whole process (the umask, the working folder): every call is safe from any
+// number of threads at once, each object used by one thread at a time.
+//
+// File modes on POSIX systems: a file that this layer writes, new or in
+// place of another, gets what a plain creation gives there, 0666 less the
+// umask (or the folder's default ACL), as the system applies it.
 #ifndef RANVIK_PLATFORM_PLATFORM_H_
 #define RANVIK_PLATFORM_PLATFORM_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,13 +137,18 @@ ranvik::Status WriteFileAtomically(const std::u16string& path, const std::vector
 // As WriteFileAtomically, but only if nothing of that name exists: a failed
 // or interrupted write leaves no file under `path`.
 ranvik::Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan>& parts);
+
+class NativeFile;
+
 // A new, empty file beside `target` under a name of its own (the target's
 // name, ".tmp" and some characters), removed again when the object is
-// destroyed: where a download waits until it has been checked. Whoever
-// writes to it must have closed it by then.
+// destroyed: where a download waits until it has been checked. It holds the
+// lock of a temporary file of this layer for as long as it lives, so that no
+// sweep of abandoned files, in any process, removes it meanwhile. Whoever
+// opens it by name to write must have closed it by the time it is destroyed.
 class ScratchFile {
  public:
-  explicit ScratchFile(const std::u16string& target) : target_(target) {}
+  explicit ScratchFile(const std::u16string& target);
   ~ScratchFile();
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
@@ -148,6 +160,7 @@ class ScratchFile {
  private:
   const std::u16string target_;
   std::u16string path_;
+  std::unique_ptr<NativeFile> file_;  // open and locked from Create on
 };
 
 // Copies a whole file over `to`, replacing an existing one atomically, as
@@ -186,6 +199,13 @@ ranvik::Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>
 // writer, in any process, still holds. A write still at work keeps its file.
 // Ok when there is no such folder (ListFolder's NotFound).
 ranvik::Status RemoveAbandonedTemporaryFiles(const std::u16string& folder, const std::u16string& targetEnding);
+
+// Removes the temporary files that writes of this layer to `target` left
+// behind when they were stopped before the end, those beside `target` and,
+// when it is a symbolic link, those beside the file that it leads to: only
+// those of its own file name, and only those that no writer holds. Nothing to
+// do for a device. Ok when there is no such folder.
+ranvik::Status RemoveAbandonedTemporaryFilesOf(const std::u16string& target);
 
 // Removes the one file `path` unless a writer of this layer still holds it,
 // whatever its name. Ok when it is gone, and when it is held and stays.

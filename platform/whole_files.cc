@@ -4,6 +4,7 @@
 // itself on every way out before that. It stays open, and so locked as its
 // writer's, until it has its new name. A device takes the bytes directly.
 #include <cassert>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,14 +142,17 @@ Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan
   return file.Commit(false);
 }
 
+ScratchFile::ScratchFile(const std::u16string& target) : target_(target), file_(std::make_unique<NativeFile>()) {}
+
 ScratchFile::~ScratchFile() {
+  // Removed while still held, as a temporary file is; the lock goes with file_.
   if (!path_.empty()) RemoveFile(path_);
 }
 
 Status ScratchFile::Create() {
   assert(path_.empty() && "a scratch file is created once");
-  NativeFile file;  // closed at once: the writer opens it by name
-  return NativeFile::CreateBeside(target_, &file, &path_);
+  // Kept open only for its lock: the writer opens it by name.
+  return NativeFile::CreateBeside(target_, file_.get(), &path_);
 }
 
 Status CopyFileReplacing(const std::u16string& from, const std::u16string& to) {

@@ -9,7 +9,6 @@
 #include "format/records_digest.h"
 #include "format/release_names.h"
 #include "platform/digest.h"
-#include "platform/folder_listing.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 
@@ -122,12 +121,12 @@ class ReleaseFiles {
 }  // namespace
 
 Status ListArchives(const std::u16string& datFolder, std::vector<uint32_t>* versions) {
-  std::vector<std::u16string> names;
-  RANVIK_RETURN_IF_ERROR(platform::ListFolderNames(datFolder, &names));
+  std::vector<platform::FolderEntry> entries;
+  RANVIK_RETURN_IF_ERROR(platform::ListFolder(datFolder, &entries));
   versions->clear();
-  for (const std::u16string& name : names) {
+  for (const platform::FolderEntry& entry : entries) {
     uint32_t version = 0;
-    if (VersionOfArchiveName(name, &version)) versions->push_back(version);
+    if (VersionOfArchiveName(entry.name, &version)) versions->push_back(version);
   }
   std::sort(versions->begin(), versions->end());
   return Status::OK();

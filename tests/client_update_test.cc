@@ -6,13 +6,17 @@
 // for byte, and never leaves a temporary file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/digest.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
 #include "ranvik/client.h"
 #include "tests/support/dropshelf_fixtures.h"
 #include "tests/support/fault_server.h"
@@ -306,6 +310,49 @@ TEST_F(ClientUpdateTest, ApplyPatchChecksTheResultsDigest) {
             RANVIK_OK)
       << ranvik_updater_message(updater.handle);
   EXPECT_TRUE(ReadFile(out) == ReadFile(publication_->Archive(1)));
+}
+
+// An update and an apply each first remove the temporary files that earlier
+// writes to their database left beside it, but not one that a writer still
+// holds, nor those of another file.
+TEST_F(ClientUpdateTest, UpdateAndApplyRemoveOnlyTheirOwnAbandonedTemporaryFiles) {
+  TempFolder work;
+  NginxServer nginx(publication_->Web(), work.path());
+  const struct {
+    const char* name;
+    std::function<int32_t(ranvik_updater*, const std::string& db)> run;
+  } calls[] = {
+      {"update", [&](ranvik_updater* updater, const std::string& db) {
+         return ranvik_update(updater, db.c_str(), nginx.BaseUrl().c_str());
+       }},
+      {"apply", [&](ranvik_updater* updater, const std::string& db) {
+         const std::string patch = publication_->Web() + "/" + PatchPath(1, 2);
+         return ranvik_apply_patch(updater, db.c_str(), patch.c_str(), db.c_str(), nullptr);
+       }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.name);
+    Client client(*publication_, 1);
+    const std::string folder = client.db().substr(0, client.db().find_last_of("/\\"));
+    const std::string abandoned = TemporaryNameOf("client.dat");
+    const std::vector<std::string> others = {TemporaryNameOf("old-client.dat"), TemporaryNameOf("client.dat.bak"),
+                                             "client.dat.tmp"};
+    for (const std::string& name : others) WriteFile(folder + "/" + name, "another file's");
+    WriteFile(folder + "/" + abandoned, "left by a client that was stopped");
+    // A download of another client of the same database, still at work.
+    platform::ScratchFile writer(Wide(client.db()));
+    ASSERT_TRUE(writer.Create().ok());
+    const std::string written = platform::Utf8FromUtf16(writer.path());
+    const std::string held = written.substr(written.find_last_of("/\\") + 1);
+
+    Updater updater;
+    ASSERT_EQ(call.run(updater.handle, client.db()), RANVIK_OK) << ranvik_updater_message(updater.handle);
+    std::vector<std::string> expected = others;
+    expected.push_back("client.dat");
+    expected.push_back(held);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(client.Entries(), expected);
+  }
 }
 
 // ranvik update over the library: the result line, --json, and the exit statuses.

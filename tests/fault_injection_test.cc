@@ -204,7 +204,7 @@ constexpr char kStrace[] = "/usr/bin/strace";
 
 // The system calls at which a release changes the folder or starts a
 // generator, and at whose entry a kill stops it before the change.
-const char* const kSteps[] = {"flock", "write", "fsync", "rename", "link", "unlink", "mkdir", "clone"};
+const char* const kSteps[] = {"flock", "write", "fsync", "rename", "renameat2", "unlink", "mkdir", "clone"};
 
 // Runs `program` under strace, which kills it as it enters its `count`-th
 // call of `step`. Its exit status is -1 when it was killed.

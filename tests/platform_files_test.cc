@@ -211,6 +211,27 @@ TEST_F(PlatformFilesTest, SweepRemovesOnlyTheTemporaryFilesThatNoWriterHolds) {
   EXPECT_TRUE(platform::RemoveAbandonedTemporaryFiles(At("none"), u".dat").ok());
 }
 
+// A scratch file is a writer's temporary file for as long as it lives: no
+// other lock of it and no sweep takes it meanwhile, and it is gone after.
+TEST_F(PlatformFilesTest, ScratchFileHoldsItsLockWhileItLives) {
+  std::string name;
+  {
+    platform::ScratchFile scratch(At("20260101.dat"));
+    ASSERT_TRUE(scratch.Create().ok());
+    const std::string path = platform::Utf8FromUtf16(scratch.path());
+    name = path.substr(path.find_last_of("/\\") + 1);
+    WriteFile(path, "downloaded");  // as a download writes it, by name
+    platform::FileLock other;
+    ASSERT_TRUE(platform::FileLock::TryAcquire(scratch.path(), &other).ok());
+    EXPECT_FALSE(other.held());
+    ASSERT_TRUE(platform::RemoveAbandonedTemporaryFiles(Wide(folder_.path()), u".dat").ok());
+    EXPECT_EQ(ListFolder(folder_.path()), std::vector<std::string>{name});
+    EXPECT_EQ(ReadFile(path), "downloaded");
+  }
+  EXPECT_EQ(name.rfind("20260101.dat.tmp", 0), 0u) << name;
+  EXPECT_EQ(ListFolder(folder_.path()), std::vector<std::string>{});
+}
+
 TEST_F(PlatformFilesTest, FileLockHasOneHolderAtATime) {
   platform::FileLock first;
   ASSERT_TRUE(platform::FileLock::Acquire(At("release.lock"), 0, &first).ok());

@@ -42,7 +42,7 @@ packages=""
 for task in "$@"; do
   case $task in
     build) packages="$packages $BUILD" ;;
-    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace" ;;
+    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace dosfstools fusefat" ;;
     bench) packages="$packages $BUILD libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime

@@ -22,6 +22,11 @@
  *   written under a temporary name in the same folder, flushed, and renamed
  *   into place. A failed call leaves the files it was to replace as they
  *   were and removes its temporary files.
+ * - A file that the library writes gets the mode of a plain new file there:
+ *   on POSIX systems 0666 less the umask, which the library never changes.
+ *   Before writing beside a file, the library removes the temporary files of
+ *   that file's name that an earlier call, stopped before its end, left
+ *   behind; never one that a call at work still holds.
  *
  * Link with -lranvik_client (a shared library, or the static one with
  * RANVIK_CLIENT_STATIC defined before this header on Windows).

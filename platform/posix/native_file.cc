@@ -1,13 +1,18 @@
-// The native file calls on POSIX systems. A new file is made by mkostemp,
-// given the mode of a plain creation, locked with flock, and moved into place
-// by rename (or by link, which never replaces); the folder is flushed after
-// the move so that the new name is on the disk too. Files are opened with
-// O_NONBLOCK, which a plain file ignores, so that opening a FIFO never waits
-// for its other end.
+// The native file calls on POSIX systems. A new file is created under a name
+// of random letters and digits with mode 0666, which the system cuts by the
+// umask as for any plain creation (the umask is never read or set: it belongs
+// to the whole process), and locked with flock. It is moved into place by
+// rename, or without replacing by the first of renameat2's RENAME_NOREPLACE,
+// link, and a check and rename under the folder's lock that the file system
+// supports; the folder is flushed after the move so that the new name is on
+// the disk too. Files are opened with O_NONBLOCK, which a plain file ignores,
+// so that opening a FIFO never waits for its other end. No state is kept
+// between calls: every call is safe from any thread.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,13 +49,6 @@ Status FlushFolderOf(const std::u16string& path) {
   const Status flushed = fsync(folder) == 0 ? Status::OK() : SystemError(path, errno);
   close(folder);
   return flushed;
-}
-
-// The permissions of a plain new file: everything that the umask allows.
-mode_t PlainFileMode() {
-  const mode_t mask = umask(0);  // the umask can only be read by setting it
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 // Opens `path` without waiting for the other end of a FIFO; the descriptor
@@ -95,12 +93,27 @@ bool NamesAnOpenFile(const std::string& link) {
   return inProc;
 }
 
-// mkostemp's six characters in place of "XXXXXX" are letters and digits.
+// A temporary name is the target's, ".tmp" and six letters and digits.
 constexpr size_t kUniqueLength = 6;
 const char16_t kTemporaryMark[] = u".tmp";
+constexpr size_t kMarkLength = sizeof kTemporaryMark / sizeof kTemporaryMark[0] - 1;
+const char kUniqueCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 bool IsUniqueCharacter(char16_t c) {
   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// ".tmp" and six characters from the system's random source, which threads
+// and processes draw from apart without any state of ours.
+bool RandomTail(std::string* tail) {
+  unsigned char random[kUniqueLength];
+  ssize_t got;
+  while ((got = getrandom(random, sizeof random, 0)) < 0 && errno == EINTR) {
+  }
+  if (got != static_cast<ssize_t>(sizeof random)) return false;
+  *tail = ".tmp";
+  for (unsigned char r : random) tail->push_back(kUniqueCharacters[r % (sizeof kUniqueCharacters - 1)]);
+  return true;
 }
 
 // True while the open file still has a name: a sweep of abandoned files may
@@ -108,6 +121,50 @@ bool IsUniqueCharacter(char16_t c) {
 bool StillNamed(int fd) {
   struct stat status;
   return fstat(fd, &status) == 0 && status.st_nlink > 0;
+}
+
+// link() cannot give the file a second name there (a FAT or FUSE file
+// system, say), though it might move it.
+bool HasNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+// Takes the name `target` for `source` while only the folder's lock keeps
+// other writers of this layer from taking it between the check and the move;
+// for file systems that can neither rename without replacing nor link.
+int MoveUnderFolderLock(const std::string& source, const std::string& target) {
+  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return errno;
+  int error = 0;
+  while (flock(folder, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      error = errno;
+      break;
+    }
+  }
+  struct stat status;
+  if (error == 0) {
+    if (lstat(target.c_str(), &status) == 0) {
+      error = EEXIST;
+    } else if (errno != ENOENT) {
+      error = errno;
+    } else if (rename(source.c_str(), target.c_str()) != 0) {
+      error = errno;
+    }
+  }
+  close(folder);  // and with it the lock
+  return error;
+}
+
+// Gives `source` the name `target` only if that name is free: 0 or an errno.
+int MoveWithoutReplacing(const std::string& source, const std::string& target) {
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  // EINVAL: the file system knows no such flag; ENOSYS: the kernel does not.
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (link(source.c_str(), target.c_str()) == 0) {
+    unlink(source.c_str());
+    return 0;
+  }
+  if (!HasNoHardLinks(errno)) return errno;
+  return MoveUnderFolderLock(source, target);
 }
 
 }  // namespace
@@ -152,17 +209,15 @@ Status NativeFile::OpenToLock(const std::u16string& path, NativeFile* file) {
 
 Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath) {
   for (int tries = 0; tries < 100; ++tries) {
-    std::string created = Native(path) + ".tmpXXXXXX";
-    const int fd = mkostemp(&created[0], O_CLOEXEC);
+    std::string tail;
+    if (!RandomTail(&tail)) return SystemError(path, errno);
+    const std::string created = Native(path) + tail;
+    // 0666: the system takes the umask off (or applies the folder's default
+    // ACL), so that what we publish is readable as any other new file is.
+    const int fd = open(created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return SystemError(path, errno);
     NativeFile made(fd, path);
-    // mkostemp makes the file private to us; what we publish must be readable
-    // as any other new file of ours would be.
-    if (fchmod(fd, PlainFileMode()) != 0) {
-      const Status failed = SystemError(path, errno);
-      unlink(created.c_str());
-      return failed;
-    }
     bool locked = false;
     RANVIK_RETURN_IF_ERROR(made.TryLock(&locked));
     // Not locked: a sweep holds it and removes it. Not named: a sweep took
@@ -250,23 +305,21 @@ Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool 
   if (replace) {
     if (rename(source.c_str(), target.c_str()) != 0) return SystemError(to, errno);
   } else {
-    // link() gives the file its new name only if that name is still free.
-    if (link(source.c_str(), target.c_str()) != 0) return SystemError(to, errno);
-    unlink(source.c_str());
+    const int error = MoveWithoutReplacing(source, target);
+    if (error != 0) return SystemError(to, error);
   }
   return FlushFolderOf(to);
 }
 
-bool IsTemporaryNameOf(const std::u16string& name, const std::u16string& targetEnding) {
-  const size_t markLength = sizeof kTemporaryMark / sizeof kTemporaryMark[0] - 1;
-  const size_t tailLength = markLength + kUniqueLength;
-  if (name.size() < targetEnding.size() + tailLength) return false;
+size_t TemporaryTailLength(const std::u16string& name) {
+  const size_t tailLength = kMarkLength + kUniqueLength;
+  if (name.size() < tailLength) return 0;
   const size_t mark = name.size() - tailLength;
-  if (name.compare(mark, markLength, kTemporaryMark) != 0) return false;
-  for (size_t i = mark + markLength; i < name.size(); ++i) {
-    if (!IsUniqueCharacter(name[i])) return false;
+  if (name.compare(mark, kMarkLength, kTemporaryMark) != 0) return 0;
+  for (size_t i = mark + kMarkLength; i < name.size(); ++i) {
+    if (!IsUniqueCharacter(name[i])) return 0;
   }
-  return name.compare(mark - targetEnding.size(), targetEnding.size(), targetEnding) == 0;
+  return tailLength;
 }
 
 Status NativeFile::RemoveIfAbandoned(const std::u16string& path) {

@@ -1,10 +1,14 @@
 // The native file calls on Windows. A new file is made under a name of this
-// process that nothing else uses, locked with LockFileEx, and moved into place
-// while it is still open by MoveFileExW, which writes the move through to the
-// disk before it returns. Files are opened with delete sharing so that they
+// process and a random number that nothing else uses, locked with LockFileEx,
+// and moved into place while it is still open by MoveFileExW (without
+// MOVEFILE_REPLACE_EXISTING when it must not replace), which writes the move
+// through to the disk before it returns. No state is kept between calls:
+// every call is safe from any thread. Files are opened with delete sharing so that they
 // can be moved and removed while open, as on POSIX systems. What GetFileType
 // does not call a disk file is a device: a console, NUL or a pipe.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <bcrypt.h>
 
 #include <string>
 
@@ -38,6 +42,20 @@ bool FinalPath(HANDLE handle, std::u16string* path) {
 }
 
 const char16_t kTemporaryMark[] = u".tmp";
+constexpr size_t kMarkLength = sizeof kTemporaryMark / sizeof kTemporaryMark[0] - 1;
+
+// ".tmp<process id>-<random number>": the system's random source keeps the
+// names of threads apart without any state of ours.
+bool RandomTail(std::u16string* tail) {
+  uint32_t random = 0;
+  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&random), sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return false;
+  }
+  const std::string text = ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(random);
+  tail->assign(text.begin(), text.end());
+  return true;
+}
 
 bool IsDigits(const std::u16string& text, size_t begin, size_t end) {
   if (begin >= end) return false;
@@ -105,13 +123,15 @@ Status NativeFile::OpenToLock(const std::u16string& path, NativeFile* file) {
 }
 
 Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath) {
-  static unsigned attempt = 0;
   for (unsigned tries = 0; tries < 100; ++tries) {
-    const std::string suffix = ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt++);
-    const std::u16string created = path + std::u16string(suffix.begin(), suffix.end());
-    // Others may read it, and a sweep may open it to see whether it is held.
-    const HANDLE handle = CreateFileW(Native(created), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::u16string tail;
+    if (!RandomTail(&tail)) break;
+    const std::u16string created = path + tail;
+    // Others may read it and write it (a download into a scratch file opens
+    // it by name), and a sweep may open it to see whether it is held.
+    const HANDLE handle = CreateFileW(Native(created), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() != ERROR_FILE_EXISTS) break;
       continue;
@@ -200,14 +220,13 @@ Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool 
   return SystemError(to, GetLastError());
 }
 
-bool IsTemporaryNameOf(const std::u16string& name, const std::u16string& targetEnding) {
-  // ".tmp<process id>-<attempt>" behind the target's name.
+size_t TemporaryTailLength(const std::u16string& name) {
   const size_t dash = name.rfind(u'-');
+  if (dash == std::u16string::npos) return 0;
   const size_t mark = name.rfind(kTemporaryMark, dash);
-  const size_t markLength = sizeof kTemporaryMark / sizeof kTemporaryMark[0] - 1;
-  if (dash == std::u16string::npos || mark == std::u16string::npos || mark < targetEnding.size()) return false;
-  return IsDigits(name, mark + markLength, dash) && IsDigits(name, dash + 1, name.size()) &&
-         name.compare(mark - targetEnding.size(), targetEnding.size(), targetEnding) == 0;
+  if (mark == std::u16string::npos) return 0;
+  const bool numbers = IsDigits(name, mark + kMarkLength, dash) && IsDigits(name, dash + 1, name.size());
+  return numbers ? name.size() - mark : 0;
 }
 
 Status NativeFile::RemoveIfAbandoned(const std::u16string& path) {

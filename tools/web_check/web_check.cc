@@ -13,7 +13,6 @@
 #include "format/full_copy.h"
 #include "format/patch_format.h"
 #include "platform/digest.h"
-#include "platform/folder_listing.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "publisher/publish_release_files.h"
@@ -297,17 +296,17 @@ class WebChecker {
   }
 
   void CheckPatchFolders() {
-    std::vector<std::u16string> names;
-    const Status listed = platform::ListFolderNames(paths_.webFolder, &names);
+    std::vector<platform::FolderEntry> entries;
+    const Status listed = platform::ListFolder(paths_.webFolder, &entries);
     if (!listed.ok()) {
       // Without web/ the list and the manifest are reported missing already.
       if (!listed.IsNotFound()) Report(WebFindingKind::kFolder, paths_.webFolder, ProblemOf(listed, paths_.webFolder));
       return;
     }
     std::vector<uint32_t> folders;
-    for (const std::u16string& name : names) {
+    for (const platform::FolderEntry& entry : entries) {
       uint32_t version = 0;
-      if (VersionOfName(name, &version)) folders.push_back(version);
+      if (VersionOfName(entry.name, &version)) folders.push_back(version);
     }
     std::sort(folders.begin(), folders.end());
     for (const uint32_t newer : folders) CheckPatchFolder(newer);
@@ -315,12 +314,14 @@ class WebChecker {
 
   void CheckPatchFolder(uint32_t newer) {
     const std::u16string folder = Child(paths_.webFolder, VersionName(newer));
-    std::vector<std::u16string> names;
-    const Status listed = platform::ListFolderNames(folder, &names);
+    std::vector<platform::FolderEntry> entries;
+    const Status listed = platform::ListFolder(folder, &entries);
     if (!listed.ok()) {
       Report(WebFindingKind::kFolder, folder, ProblemOf(listed, folder));
       return;
     }
+    std::vector<std::u16string> names;
+    for (const platform::FolderEntry& entry : entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     std::vector<std::u16string> temporaries;
     for (const std::u16string& name : names) {
