@@ -121,8 +121,12 @@ class Database:
         return self._record(_native.library().ranvik_db_record, number)
 
     def __iter__(self) -> Iterator[Record]:
-        """Every record in file order, the version record last."""
-        for number in range(1, self.record_count + 1):
+        """Every record in file order, the version record last. Raises
+        InvalidArgumentError when the database is closed."""
+        # Record 1 exists in every database (the version record at least),
+        # so asking for it raises for a closed one.
+        yield self.record(1)
+        for number in range(2, self.record_count + 1):
             yield self.record(number)
 
     def __len__(self) -> int:
