@@ -6,13 +6,15 @@ from __future__ import annotations
 
 import re
 import shutil
+import subprocess
+import sys
 from collections.abc import Callable
 from pathlib import Path
 
 import pytest
 
 import ranvik
-from conftest import Publication
+from conftest import REPOSITORY, Programs, Publication
 
 
 class Client:
@@ -205,3 +207,18 @@ def test_a_database_path_that_is_a_folder_raises_input_output(publication: Publi
         ranvik.update(folder, serve(publication.web), retries=0)
     assert list(tmp_path.iterdir()) == [folder]
     assert list(folder.iterdir()) == []
+
+
+@pytest.mark.parametrize("held", [0, None], ids=["first release", "no database"])
+def test_the_example_client_updates_and_prints_what_the_tool_prints(
+    programs: Programs, publication: Publication, serve, tmp_path: Path, held: int | None
+):
+    client = Client(tmp_path, publication, held)
+    addresses = ["1.0.1.7", "8.8.8.8", "202.96.100.1", "255.255.255.255"]
+    shown = subprocess.run([sys.executable, REPOSITORY / "examples/python/update_and_lookup.py", client.db,
+                            serve(publication.web), *addresses], capture_output=True, text=True, encoding="utf-8")
+    assert shown.returncode == 0, shown.stderr
+    first, *lookups = shown.stdout.splitlines(keepends=True)
+    assert first.startswith(f"{client.db}: updated from ")
+    assert "".join(lookups) == programs.run_ranvik("lookup", publication.newest, *addresses)
+    assert client.db.read_bytes() == publication.newest.read_bytes()
