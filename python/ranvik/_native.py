@@ -89,8 +89,3 @@ def library() -> ctypes.CDLL:
 def text(value: bytes | None) -> str:
     """A UTF-8 text of the library (a message or a name) as str."""
     return (value or b"").decode("utf-8", errors="replace")
-
-
-def path_bytes(path: str | os.PathLike[str]) -> bytes:
-    """A path as the library takes it: bytes, UTF-8 on this system."""
-    return os.fsencode(path)

@@ -9,13 +9,13 @@ import threading
 import weakref
 from collections.abc import Callable, Iterator
 from dataclasses import dataclass
-from typing import Union
 
 from ranvik import _native
+from ranvik._arguments import c_path, c_string
 from ranvik.errors import InvalidArgumentError, NotFoundError, check
 
 #: An IPv4 address: dotted text ("1.2.3.4"), its 32-bit number, or an IPv4Address.
-Address = Union[str, int, ipaddress.IPv4Address]
+Address = str | int | ipaddress.IPv4Address
 
 # How the database holds its texts.
 TEXT_ENCODING = "gbk"
@@ -71,13 +71,14 @@ class Database:
     def __init__(self, path: str | os.PathLike[str]) -> None:
         self._lock = threading.Lock()
         self._path = os.fspath(path)
+        path_argument = c_path(path)
         lib = _native.library()
         handle = lib.ranvik_db_new()
         if not handle:
             raise MemoryError("no memory for a database handle")
         self._handle = handle
         self._finalizer = weakref.finalize(self, lib.ranvik_db_free, handle)
-        check(lib.ranvik_db_open(handle, _native.path_bytes(path)), lib.ranvik_db_message(handle))
+        check(lib.ranvik_db_open(handle, path_argument), lib.ranvik_db_message(handle))
 
     @property
     def path(self) -> str:
@@ -106,7 +107,7 @@ class Database:
         """
         lib = _native.library()
         if isinstance(address, str):
-            return self._record(lib.ranvik_db_lookup_text, address.encode("ascii", errors="replace"))
+            return self._record(lib.ranvik_db_lookup_text, c_string(address))
         if isinstance(address, ipaddress.IPv4Address):
             address = int(address)
         if isinstance(address, bool) or not isinstance(address, int) or not 0 <= address <= 0xFFFFFFFF:

@@ -10,6 +10,7 @@ from collections.abc import Callable
 from dataclasses import dataclass
 
 from ranvik import _native
+from ranvik._arguments import c_path, c_string
 from ranvik.errors import InvalidArgumentError, check
 
 #: Called during downloads with the URL being fetched, its bytes so far, and
@@ -80,11 +81,11 @@ def apply_patch(
     PatchMismatchError, ResultMismatchError, TooLargeError or
     OutOfMemoryError; the files are then as they were.
     """
-    paths = [_native.path_bytes(path) for path in (db_path, patch_path, db_path if out_path is None else out_path)]
+    paths = [c_path(path) for path in (db_path, patch_path, db_path if out_path is None else out_path)]
     with _Updater() as updater:
         updater.check(
             updater.lib.ranvik_apply_patch(
-                updater.handle, *paths, None if sha256 is None else sha256.encode("ascii", errors="replace")
+                updater.handle, *paths, None if sha256 is None else c_string(sha256)
             )
         )
 
@@ -140,7 +141,7 @@ def update(
 
             callback = _native.PROGRESS_FN(report_progress)
             updater.check(lib.ranvik_updater_set_progress(updater.handle, callback, None))
-        error = lib.ranvik_update(updater.handle, _native.path_bytes(db_path), base_url.encode("utf-8"))
+        error = lib.ranvik_update(updater.handle, c_path(db_path), c_string(base_url))
         if raised:
             raise raised[0]
         updater.check(error)

@@ -73,6 +73,7 @@ FAILURES = {
     "an output below a file": (None, ("0.dat", "0-1.dif", "1.dat/out.dat"), {}, ranvik.InputOutputError),
     "a patch larger than any": (sparse_patch(257 << 20), ("0.dat", "0-1.dif", "out.dat"), {}, ranvik.TooLargeError),
     "an empty path": (None, ("0.dat", "0-1.dif", ""), {}, ranvik.InvalidArgumentError),
+    "a NUL in a path": (None, ("0.dat", "0-1.dif", "out.dat\0"), {}, ranvik.InvalidArgumentError),
 }
 
 

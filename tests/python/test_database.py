@@ -9,6 +9,7 @@ import ipaddress
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import threading
@@ -69,7 +70,8 @@ def test_a_text_that_is_no_gbk_is_shown_with_replacement_characters_and_kept_as_
 
 @pytest.mark.parametrize(
     "address",
-    ["1.2.3", "1.2.3.256", " 1.2.3.4", "1.2.3.4\n", "", "::1", "１.2.3.4", -1, 1 << 32, 1.5, None, True],
+    ["1.2.3", "1.2.3.256", " 1.2.3.4", "1.2.3.4\n", "1.2.3.4\0.5", "", "::1", "１.2.3.4", -1, 1 << 32, 1.5, None,
+     True],
 )
 def test_an_address_that_is_none_raises_invalid_argument(publication: Publication, address):
     with ranvik.Database(publication.newest) as opened:
@@ -144,12 +146,14 @@ def test_the_library_is_found_by_the_system_loader_without_the_variable(publicat
         (lambda folder: folder, ranvik.InputOutputError),
         (lambda folder: write(folder / "text.dat", b"[versions]\r\n20261220\r\n"), ranvik.NotADatabaseError),
         (lambda folder: write(folder / "empty.dat", b""), ranvik.NotADatabaseError),
+        # C would open the path up to the NUL.
+        (lambda folder: f"{write(folder / 'x.dat', b'')}\0.dat", ranvik.InvalidArgumentError),
     ],
-    ids=["missing", "a folder", "a text file", "an empty file"],
+    ids=["missing", "a folder", "a text file", "an empty file", "a NUL in the path"],
 )
 def test_a_file_that_cannot_be_opened_raises_its_error(tmp_path: Path, make, error):
     path = make(tmp_path)
-    with pytest.raises(error, match=str(path)):
+    with pytest.raises(error, match=re.escape(str(path).split("\0")[0])):
         ranvik.Database(path)
 
 

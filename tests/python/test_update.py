@@ -185,6 +185,7 @@ def test_a_failed_update_raises_its_error_and_leaves_the_client_as_it_was(
     [
         ("ftp://127.0.0.1/web", {}),
         ("no address", {}),
+        ("http://127.0.0.1\0.example.org", {}),
         (None, {"timeout": 0}),
         (None, {"retries": 11}),
         (None, {"retries": -1}),
