@@ -11,11 +11,13 @@
 #      ranvik lists;
 #   3. the client library in the staging prefix: the shared one versioned,
 #      the static one whole, and the example client compiled against them
-#      through pkg-config and through find_package;
+#      through pkg-config and through find_package, and the Python example
+#      run with the installed Python package;
 #   4. the Debian package: made with CPack, installed with dpkg -i, its
-#      Depends naming every library that its files link, ranvik --version and
-#      a release run from the installed paths, then removed, leaving none of
-#      its files behind.
+#      Depends naming every library that its files link, ranvik --version, a
+#      release run from the installed paths and the installed Python package
+#      looking up as ranvik does, then removed, leaving none of its files
+#      behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -201,14 +203,24 @@ updates_to_newest() {
     grep -q $'^8\\.8\\.8\\.8\t' "$2.log"
 }
 
-# A client at the first release, through pkg-config (shared), and a client
-# with no database, through find_package (static).
+# The Python example with the Python package and the shared library of the
+# staging prefix.
+python_example() {
+  PYTHONPATH=$STAGE/lib/python3/dist-packages LD_LIBRARY_PATH=$STAGE/lib /usr/bin/python3 \
+    examples/python/update_and_lookup.py "$@"
+}
+
+# A client at the first release, through pkg-config (shared), a client with
+# no database, through find_package (static), and one at the first release
+# in Python.
 example_updates_and_looks_up() {
   local ok=0
   serve_web_folder || return 1
   cp "$ROOT/build-release/demo/releases/2026-11.dat" "$EXAMPLE/first.dat"
+  cp "$ROOT/build-release/demo/releases/2026-11.dat" "$EXAMPLE/python.dat"
   LD_LIBRARY_PATH=$STAGE/lib updates_to_newest "$EXAMPLE/pkg-config" "$EXAMPLE/first.dat" || ok=1
   updates_to_newest "$EXAMPLE/cmake-ON/update_and_lookup" "$EXAMPLE/none.dat" || ok=1
+  updates_to_newest python_example "$EXAMPLE/python.dat" || ok=1
   kill "$NGINX_PID"
   wait "$NGINX_PID" 2>/dev/null || true
   return "$ok"
@@ -260,6 +272,24 @@ depends_name_what_it_links() {
   return "$ok"
 }
 
+# The package's Python module, imported by Debian's python3 from where the
+# package put it (-I: no other paths), gives for a few addresses of the
+# database $1 what ranvik lookup gives.
+installed_python_looks_up_as_ranvik_does() {
+  local addresses="1.0.1.7 8.8.8.8 202.96.100.1" script
+  script='import ranvik, sys
+print(ranvik.__file__)
+with ranvik.Database(sys.argv[1]) as db:
+    for address in sys.argv[2:]:
+        record = db.lookup(address)
+        print(f"{address}\t{record.start}-{record.end}\t{record.country}\t{record.area}")'
+  # shellcheck disable=SC2086
+  $SUDO env LC_ALL=C.UTF-8 /usr/bin/python3 -I -c "$script" "$1" $addresses >"$WORK/python-lookups.txt" || return 1
+  # shellcheck disable=SC2086
+  { echo /usr/lib/python3/dist-packages/ranvik/__init__.py; LC_ALL=C.UTF-8 /usr/bin/ranvik lookup "$1" $addresses; } |
+    diff - "$WORK/python-lookups.txt"
+}
+
 package_installs_runs_and_goes() {
   rm -rf "$WORK" && mkdir -p "$WORK"
   rm -f build-release/"$PACKAGE"_*.deb
@@ -286,6 +316,8 @@ package_installs_runs_and_goes() {
     cat "$WORK/release.log"
     return 1
   }
+
+  installed_python_looks_up_as_ranvik_does "$WORK/releases/2026-12.dat" || return 1
 
   $SUDO dpkg -r "$PACKAGE" >/dev/null
   local left

@@ -13,6 +13,9 @@
 #   share/doc/ranvik/protocol.md               how a client updates its database
 #   the client library, its header, pkg-config file and CMake package
 #                                              (cmake/ClientPackage.cmake)
+#   lib/python3/dist-packages/ranvik           the Python package over the client
+#                                              library, where Debian's python3
+#                                              finds it under /usr
 # On Windows the three programs and README.txt stand side by side in one
 # folder, which is the program folder: the zip is for operators.
 include(GNUInstallDirs)
@@ -56,6 +59,10 @@ else()
 
   install(FILES docs/protocol.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ranvik)
   include(cmake/ClientPackage.cmake)
+
+  set(RANVIK_PYTHON_DIR lib/python3/dist-packages)
+  install(DIRECTORY python/ranvik DESTINATION ${RANVIK_PYTHON_DIR} FILES_MATCHING PATTERN "*.py" PATTERN py.typed
+          PATTERN __pycache__ EXCLUDE)
 endif()
 
 set(CPACK_PACKAGE_NAME ranvik)
@@ -66,7 +73,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Publishes incremental patches of the Ranv
 set(CPACK_PACKAGE_DESCRIPTION "Dropshelf takes a new release of the database, archives it and publishes the
 version list; Difforge writes the small patch from each earlier release.
 ranvik builds, shows and patches databases. The client library
-(libranvik_client) looks addresses up and keeps a database up to date.")
+(libranvik_client) looks addresses up and keeps a database up to date; the
+Python package ranvik calls it from Python 3.")
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ranvik-${PROJECT_VERSION}-windows-x64)
@@ -83,5 +91,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # The dialogs that Dropshelf shows when started from the desktop.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS zenity)
+  # For the Python package, which needs nothing else.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3 (>= 3.11)")
+  set(RANVIK_PYTHON_INSTALLED ${CPACK_PACKAGING_INSTALL_PREFIX}/${RANVIK_PYTHON_DIR})
+  configure_file(cmake/debian/prerm.in ${PROJECT_BINARY_DIR}/debian/prerm @ONLY)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/prerm)
+  # Maintainer scripts executable, whatever the umask of the build.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 include(CPack)

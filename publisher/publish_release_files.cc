@@ -49,9 +49,10 @@ std::map<uint32_t, ManifestEntry> ManifestInPlace(const std::u16string& webFolde
 
 // Removes the full copies that no release of `kept` has.
 Status RemoveOtherFullCopies(const std::u16string& webFolder, const std::vector<uint32_t>& kept) {
-  std::vector<std::u16string> names;
-  RANVIK_RETURN_IF_ERROR(platform::ListFolderNames(FullCopyFolder(webFolder), &names));
-  for (const std::u16string& name : names) {
+  std::vector<platform::FolderEntry> entries;
+  RANVIK_RETURN_IF_ERROR(platform::ListFolder(FullCopyFolder(webFolder), &entries));
+  for (const platform::FolderEntry& entry : entries) {
+    const std::u16string& name = entry.name;
     const size_t stem = name.size() - std::min(name.size(), std::char_traits<char16_t>::length(kFullCopyExtension));
     uint32_t version = 0;
     if (name.compare(stem, std::u16string::npos, kFullCopyExtension) != 0 ||

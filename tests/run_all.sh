@@ -1,8 +1,8 @@
 #!/bin/sh
-# Builds everything and runs every test: the unit and end-to-end tests, those
-# that need an unprivileged user, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the fuzz targets, the install and the Debian
-# package, and the Windows build under Wine.
+# Builds everything and runs every test: the unit and end-to-end tests, the
+# Python package's, those that need an unprivileged user, the same suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets,
+# the install and the Debian package, and the Windows build under Wine.
 set -e
 cd "$(dirname "$0")/.."
 tools/setup.sh test bench fuzz package
@@ -11,6 +11,9 @@ JOBS=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
+
+# The Python package, installed with pip, against the same build.
+tests/python/run.sh build
 
 # The read-only folder tests, which skip as root, as the user nobody.
 .ci/unprivileged.sh

@@ -2,7 +2,7 @@
 # Installs the Debian packages that the given tasks need, without their
 # recommendations (with sudo when not root); only those that are missing.
 #   build    the programs (also what no argument asks for)
-#   test     the programs and their tests
+#   test     the programs and their tests, the Python package's with pytest
 #   bench    the programs and the benchmarks
 #   fuzz     the fuzz targets: clang and its fuzzing runtime
 #   package  making and checking the packages, manual pages and desktop entry,
@@ -13,6 +13,8 @@ set -e
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 BUILD="cmake g++ make lzma-dev libssl-dev libcurl4-openssl-dev"
+# Installing the Python package offline with pip in a virtual environment, and its tests.
+PYTHON_TEST="python3-venv python3-pip python3-setuptools python3-wheel python3-pytest"
 
 lists_updated=""
 update_lists() {
@@ -42,7 +44,7 @@ packages=""
 for task in "$@"; do
   case $task in
     build) packages="$packages $BUILD" ;;
-    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace dosfstools fusefat" ;;
+    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace dosfstools fusefat $PYTHON_TEST" ;;
     bench) packages="$packages $BUILD libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime

@@ -194,8 +194,10 @@ class WebChecker {
 
   // Only the two releases that clients take whole have full copies.
   void CheckNoOtherFullCopies() {
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(FullCopyFolder(paths_.webFolder), &entries).ok()) return;
     std::vector<std::u16string> names;
-    if (!platform::ListFolderNames(FullCopyFolder(paths_.webFolder), &names).ok()) return;
+    for (const platform::FolderEntry& entry : entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     for (const std::u16string& name : names) {
       const std::u16string path = Child(FullCopyFolder(paths_.webFolder), name);

@@ -1,0 +1,157 @@
+"""Looking addresses up in a local database file."""
+
+from __future__ import annotations
+
+import ctypes
+import ipaddress
+import os
+import threading
+import weakref
+from collections.abc import Callable, Iterator
+from dataclasses import dataclass
+
+from ranvik import _native
+from ranvik._arguments import c_path, c_string
+from ranvik.errors import InvalidArgumentError, NotFoundError, check
+
+#: An IPv4 address: dotted text ("1.2.3.4"), its 32-bit number, or an IPv4Address.
+Address = str | int | ipaddress.IPv4Address
+
+# How the database holds its texts.
+TEXT_ENCODING = "gbk"
+
+
+@dataclass(frozen=True, slots=True)
+class Record:
+    """One record of a database: the range [start, end] and its two texts.
+
+    `country_bytes` and `area_bytes` are the texts as the database holds
+    them, GBK bytes; `country` and `area` are the same decoded to str, with
+    U+FFFD in place of a byte sequence that is no GBK.
+    """
+
+    start: ipaddress.IPv4Address
+    end: ipaddress.IPv4Address
+    country_bytes: bytes
+    area_bytes: bytes
+
+    @property
+    def country(self) -> str:
+        return self.country_bytes.decode(TEXT_ENCODING, errors="replace")
+
+    @property
+    def area(self) -> str:
+        return self.area_bytes.decode(TEXT_ENCODING, errors="replace")
+
+    @classmethod
+    def _from_native(cls, record: _native.Record) -> Record:
+        return cls(
+            ipaddress.IPv4Address(record.start_ip),
+            ipaddress.IPv4Address(record.end_ip),
+            record.country or b"",
+            record.area or b"",
+        )
+
+
+class Database:
+    """A database file opened for lookups (ranvik_db of the client library).
+
+    The file is mapped read-only; an update may replace it while it is open,
+    and the Database keeps reading the file it opened: open a new one to see
+    the update. Use it as a context manager, or call close().
+
+    A Database may be shared by any number of threads. The library allows
+    one thread at a time per handle, so every call takes the Database's
+    lock; threads that need lookups in parallel open a Database each.
+
+    Raises NotFoundError, InputOutputError or NotADatabaseError when the file
+    cannot be opened.
+    """
+
+    def __init__(self, path: str | os.PathLike[str]) -> None:
+        self._lock = threading.Lock()
+        self._path = os.fspath(path)
+        path_argument = c_path(path)
+        lib = _native.library()
+        handle = lib.ranvik_db_new()
+        if not handle:
+            raise MemoryError("no memory for a database handle")
+        self._handle = handle
+        self._finalizer = weakref.finalize(self, lib.ranvik_db_free, handle)
+        check(lib.ranvik_db_open(handle, path_argument), lib.ranvik_db_message(handle))
+
+    @property
+    def path(self) -> str:
+        return self._path
+
+    @property
+    def record_count(self) -> int:
+        """The record count, its version record included; 0 once closed."""
+        with self._lock:
+            return int(_native.library().ranvik_db_record_count(self._handle))
+
+    @property
+    def version(self) -> int:
+        """The release date as a number (20261220), 0 when the version record
+        holds none or once closed."""
+        with self._lock:
+            return int(_native.library().ranvik_db_version(self._handle))
+
+    def lookup(self, address: Address) -> Record:
+        """The record whose range holds `address`.
+
+        An address in a gap between two ranges gives the earlier record;
+        compare its `end` with the address to tell. Raises
+        InvalidArgumentError for an address that is no IPv4 address, or when
+        the database is closed.
+        """
+        lib = _native.library()
+        if isinstance(address, str):
+            return self._record(lib.ranvik_db_lookup_text, c_string(address))
+        if isinstance(address, ipaddress.IPv4Address):
+            address = int(address)
+        if isinstance(address, bool) or not isinstance(address, int) or not 0 <= address <= 0xFFFFFFFF:
+            raise InvalidArgumentError(f"{address!r}: not an IPv4 address")
+        return self._record(lib.ranvik_db_lookup, address)
+
+    def record(self, number: int) -> Record:
+        """Record `number`, counted from 1 up to record_count (the version
+        record is the last). Raises NotFoundError for another number."""
+        if not 0 <= number <= 0xFFFFFFFF:
+            raise NotFoundError(f"record {number}: the database has records 1 to {self.record_count}")
+        return self._record(_native.library().ranvik_db_record, number)
+
+    def __iter__(self) -> Iterator[Record]:
+        """Every record in file order, the version record last. Raises
+        InvalidArgumentError when the database is closed."""
+        # Record 1 exists in every database (the version record at least),
+        # so asking for it raises for a closed one.
+        yield self.record(1)
+        for number in range(2, self.record_count + 1):
+            yield self.record(number)
+
+    def __len__(self) -> int:
+        return self.record_count
+
+    def close(self) -> None:
+        """Closes the database; lookups then raise InvalidArgumentError."""
+        with self._lock:
+            _native.library().ranvik_db_close(self._handle)
+
+    def __enter__(self) -> Database:
+        return self
+
+    def __exit__(self, *exception: object) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        return f"ranvik.Database({self._path!r})"
+
+    def _record(self, function: Callable[..., int], argument: object) -> Record:
+        found = _native.Record()
+        # The texts are copied out before the lock is released: they stay
+        # valid only until the handle is closed.
+        with self._lock:
+            check(function(self._handle, argument, ctypes.byref(found)),
+                  _native.library().ranvik_db_message(self._handle))
+            return Record._from_native(found)
