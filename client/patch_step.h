@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "client/client_error.h"
 #include "client/local_database.h"
+#include "platform/status.h"
 
 namespace ranvik {
 
@@ -30,19 +30,19 @@ struct ReleaseCheck {
 };
 
 // Applies the patch file's bytes (named `patchName` in messages) to `older`.
-// Checks the magic and the header CRC (BAD_PATCH); that the older version
-// and record count are older's (PATCH_MISMATCH); that the newer record count
-// is not 0 and the payload size is one that a patch to it can have (BAD_PATCH,
-// TOO_LARGE); the stream and the change records (BAD_PATCH); that the result
-// has the header's newer record count and version and meets `release`
-// (RESULT_MISMATCH). On success *newer holds the result and *file its bytes,
+// Checks the magic and the header CRC (Corruption); that the older version
+// and record count are older's (WrongRelease); that the newer record count
+// is not 0 and the payload size is one that a patch to it can have
+// (Corruption, TooLarge); the stream and the change records (Corruption);
+// that the result has the header's newer record count and version and meets
+// `release` (WrongResult). On success *newer holds the result and *file its bytes,
 // laid out as the publisher lays a release out.
-ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,
+Status ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,
                             const ReleaseCheck& release, DatabaseRecords* newer, std::string* file);
 
 // Checks a database file made for `release`: its size and SHA-256
-// (RESULT_MISMATCH, naming `what`).
-ClientError CheckReleaseFile(const std::string& file, const std::string& what, const ReleaseCheck& release);
+// (WrongResult, naming `what`).
+Status CheckReleaseFile(const std::string& file, const std::string& what, const ReleaseCheck& release);
 
 }  // namespace ranvik
 
