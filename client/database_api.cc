@@ -15,19 +15,15 @@ struct ranvik_db {
 namespace ranvik {
 namespace {
 
-ClientError Open(ranvik_db* db, const char* path) {
+Status Open(ranvik_db* db, const char* path) {
   return OpenDatabaseFile(path == nullptr ? std::string() : std::string(path), &db->reader);
 }
 
 // Whether a lookup can be made: a database open and a record to fill.
-ClientError CheckLookup(const ranvik_db* db, const ranvik_record* record) {
-  if (db->reader == nullptr) {
-    return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database is open"));
-  }
-  if (record == nullptr) {
-    return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no record to fill"));
-  }
-  return ClientError::Ok();
+Status CheckLookup(const ranvik_db* db, const ranvik_record* record) {
+  if (db->reader == nullptr) return Status::InvalidArgument("", "no database is open");
+  if (record == nullptr) return Status::InvalidArgument("", "no record to fill");
+  return Status::OK();
 }
 
 void Fill(const LocateResult& found, ranvik_record* record) {
@@ -37,8 +33,6 @@ void Fill(const LocateResult& found, ranvik_record* record) {
 }  // namespace
 }  // namespace ranvik
 
-using ranvik::ClientError;
-using ranvik::ClientFailure;
 using ranvik::Status;
 
 extern "C" {
@@ -69,7 +63,7 @@ uint32_t ranvik_db_version(const ranvik_db* db) {
 int32_t ranvik_db_lookup(ranvik_db* db, uint32_t address, ranvik_record* record) {
   if (db == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
   return ranvik::RunGuarded(&db->message, [&] {
-    const ClientError usable = ranvik::CheckLookup(db, record);
+    const Status usable = ranvik::CheckLookup(db, record);
     if (usable.ok()) ranvik::Fill(*db->reader->Locate(address), record);
     return usable;
   });
@@ -80,10 +74,9 @@ int32_t ranvik_db_lookup_text(ranvik_db* db, const char* address, ranvik_record*
   return ranvik::RunGuarded(&db->message, [&] {
     if (address == nullptr || !ranvik::IsDottedIPv4(address)) {
       const std::string shown = address == nullptr ? "(null)" : "\"" + std::string(address) + "\"";
-      return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT,
-                           Status::InvalidArgument(shown, "not an IPv4 address a.b.c.d"));
+      return Status::InvalidArgument(shown, "not an IPv4 address a.b.c.d");
     }
-    const ClientError usable = ranvik::CheckLookup(db, record);
+    const Status usable = ranvik::CheckLookup(db, record);
     if (usable.ok()) ranvik::Fill(*db->reader->Locate(ranvik::ParseIPv4(address)), record);
     return usable;
   });
@@ -92,16 +85,15 @@ int32_t ranvik_db_lookup_text(ranvik_db* db, const char* address, ranvik_record*
 int32_t ranvik_db_record(ranvik_db* db, uint32_t number, ranvik_record* record) {
   if (db == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
   return ranvik::RunGuarded(&db->message, [&] {
-    const ClientError usable = ranvik::CheckLookup(db, record);
+    const Status usable = ranvik::CheckLookup(db, record);
     if (!usable.ok()) return usable;
     const uint32_t count = db->reader->GetInfo().recordCount;
     if (number == 0 || number > count) {
-      return ClientFailure(RANVIK_ERROR_NOT_FOUND,
-                           Status::NotFound("record " + std::to_string(number),
-                                            "the database has records 1 to " + std::to_string(count)));
+      return Status::NotFound("record " + std::to_string(number),
+                              "the database has records 1 to " + std::to_string(count));
     }
     ranvik::Fill(*db->reader->GetRecord(number), record);
-    return ClientError::Ok();
+    return Status::OK();
   });
 }
 

@@ -11,45 +11,39 @@ namespace {
 constexpr uint64_t kLargestFile = UINT32_MAX;  // offsets are 32-bit
 
 // Why the reader refused `path`: it is missing, unreadable, or no database.
-ClientError OpenFailure(const std::string& path) {
+Status OpenFailure(const std::string& path) {
   std::string start;
   uint64_t size = 0;
   const Status readable = platform::ReadFileStart(platform::Utf16FromUtf8(path), 0, &start, &size);
-  if (readable.IsNotFound()) {
-    return ClientFailure(RANVIK_ERROR_NOT_FOUND, Status::NotFound(path, "no such file"));
-  }
-  if (!readable.ok()) {
-    return ClientFailure(RANVIK_ERROR_IO, Status::IOError(path, "cannot be read"));
-  }
-  return ClientFailure(RANVIK_ERROR_NOT_A_DATABASE,
-                       Status::Corruption(path, "not a database: its index does not fit its size"));
+  if (readable.IsNotFound()) return Status::NotFound(path, "no such file");
+  if (!readable.ok()) return Status::IOError(path, "cannot be read");
+  return Status::NotADatabase(path, "not a database: its index does not fit its size");
 }
 
 }  // namespace
 
-ClientError OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* reader) {
+Status OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* reader) {
   reader->reset();
   if (path.empty()) {
-    return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database path"));
+    return Status::InvalidArgument("", "no database path");
   }
   const std::u16string wide = platform::Utf16FromUtf8(path);
   uint64_t size = 0;
   if (platform::FileSizeOf(wide, &size).ok() && size > kLargestFile) {
-    return ClientFailure(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "a database must be smaller than 4 GiB"));
+    return Status::TooLarge(path, "a database must be smaller than 4 GiB");
   }
   auto opened = std::make_unique<RanvikReader>(wide.c_str());
   if (!opened->IsValid()) return OpenFailure(path);
   *reader = std::move(opened);
-  return ClientError::Ok();
+  return Status::OK();
 }
 
-ClientError ReadDatabaseRecords(const std::string& path, DatabaseRecords* database) {
+Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database) {
   std::unique_ptr<RanvikReader> reader;
-  const ClientError opened = OpenDatabaseFile(path, &reader);
-  if (!opened.ok()) return opened;
+  RANVIK_RETURN_IF_ERROR(OpenDatabaseFile(path, &reader));
   std::vector<LocateResult> records;
   const Status listed = RecordList(*reader, &records);
-  if (!listed.ok()) return ClientFailure(RANVIK_ERROR_NOT_A_DATABASE, listed.Within(path));
+  if (!listed.ok()) return listed.Within(path).As(Status::Code::kNotADatabase);
   // The reader lets go of its file before the file is replaced; the texts
   // move to a copy of its bytes, at the same offsets.
   const platform::ByteSpan view = reader->FileBytes();
@@ -65,15 +59,15 @@ ClientError ReadDatabaseRecords(const std::string& path, DatabaseRecords* databa
   database->version = reader->GetInfo().version;
   database->records = std::move(records);
   database->owners = {std::move(bytes)};
-  return ClientError::Ok();
+  return Status::OK();
 }
 
-ClientError Sha256OfBytes(const std::string& bytes, std::string* hexDigest) {
+Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest) {
   platform::Sha256 digest;
   Status status = digest.Init();
   if (status.ok()) status = digest.Update(bytes.data(), bytes.size());
   if (status.ok()) status = digest.Final(hexDigest);
-  return status.ok() ? ClientError::Ok() : ClientFailure(RANVIK_ERROR_IO, status);
+  return status.As(Status::Code::kIoError);
 }
 
 }  // namespace ranvik

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "client/client_error.h"
 #include "database/database_builder.h"
 #include "database/locate_base.h"
 #include "database/ranvik_reader.h"
+#include "platform/status.h"
 
 namespace ranvik {
 
@@ -29,17 +29,17 @@ struct DatabaseRecords {
   std::vector<std::shared_ptr<const void>> owners;
 };
 
-// Opens the database at `path` (UTF-8) for reading. Errors: INVALID_ARGUMENT
-// for an empty path, NOT_FOUND, IO, TOO_LARGE (4 GiB or more) and
-// NOT_A_DATABASE, each naming the path.
-ClientError OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* reader);
+// Opens the database at `path` (UTF-8) for reading. Fails with
+// InvalidArgument for an empty path, NotFound, IOError, TooLarge (4 GiB or
+// more) and NotADatabase, each naming the path.
+Status OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* reader);
 
 // The records and version of the database at `path`, with the errors of
 // OpenDatabaseFile.
-ClientError ReadDatabaseRecords(const std::string& path, DatabaseRecords* database);
+Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database);
 
 // The SHA-256 of `bytes` as 64 lowercase hexadecimal digits.
-ClientError Sha256OfBytes(const std::string& bytes, std::string* hexDigest);
+Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest);
 
 }  // namespace ranvik
 

@@ -12,57 +12,53 @@
 namespace ranvik {
 namespace {
 
-ClientError InvalidArgument(const std::string& reason) {
-  return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
-}
+Status InvalidArgument(const std::string& reason) { return Status::InvalidArgument("", reason); }
 
 // The SHA-256 text in the lowercase form that digests are compared in.
-ClientError ReadSha256Argument(const char* text, std::string* sha256) {
+Status ReadSha256Argument(const char* text, std::string* sha256) {
   sha256->clear();
-  if (text == nullptr) return ClientError::Ok();
+  if (text == nullptr) return Status::OK();
   const std::string given(text);
   if (given.size() != 64 || given.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
     return InvalidArgument("a SHA-256 is 64 hexadecimal digits, not \"" + given + "\"");
   }
   for (char c : given) sha256->push_back(static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c));
-  return ClientError::Ok();
+  return Status::OK();
 }
 
-// The error value of a failed file operation.
-ClientError FileFailure(const Status& status) {
-  return ClientFailure(status.IsNotFound() ? RANVIK_ERROR_NOT_FOUND : RANVIK_ERROR_IO, status);
+// A file operation fails for a missing file or for a refusal of the system.
+Status FileFailure(const Status& status) {
+  return status.IsNotFound() ? status : status.As(Status::Code::kIoError);
 }
 
-ClientError ReadPatchFile(const std::string& path, std::string* bytes) {
+Status ReadPatchFile(const std::string& path, std::string* bytes) {
   const Status read = platform::ReadWholeFile(platform::Utf16FromUtf8(path), kLargestDownload, bytes);
-  if (read.IsTooLarge()) {
-    return ClientFailure(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "larger than any patch a client takes"));
-  }
-  return read.ok() ? ClientError::Ok() : FileFailure(read);
+  if (read.IsTooLarge()) return Status::TooLarge(path, "larger than any patch a client takes");
+  return FileFailure(read);
 }
 
 // Removes what earlier writes to `outPath` left behind, then writes it.
-ClientError WriteResult(const char* outPath, const std::string& file) {
+Status WriteResult(const char* outPath, const std::string& file) {
   const std::u16string path = platform::Utf16FromUtf8(outPath);
   Status written = platform::RemoveAbandonedTemporaryFilesOf(path);
   if (written.ok()) written = platform::WriteFileAtomically(path, {{file.data(), file.size()}});
-  return written.ok() ? ClientError::Ok() : FileFailure(written);
+  return FileFailure(written);
 }
 
-ClientError ApplyPatchFile(const char* dbPath, const char* patchPath, const char* outPath, const char* sha256Hex) {
+Status ApplyPatchFile(const char* dbPath, const char* patchPath, const char* outPath, const char* sha256Hex) {
   for (const char* path : {dbPath, patchPath, outPath}) {
     if (path == nullptr || *path == '\0') return InvalidArgument("a path is missing");
   }
   ReleaseCheck release;
-  ClientError outcome = ReadSha256Argument(sha256Hex, &release.sha256);
+  RANVIK_RETURN_IF_ERROR(ReadSha256Argument(sha256Hex, &release.sha256));
   DatabaseRecords older;
-  if (outcome.ok()) outcome = ReadDatabaseRecords(dbPath, &older);
+  RANVIK_RETURN_IF_ERROR(ReadDatabaseRecords(dbPath, &older));
   std::string patchBytes;
-  if (outcome.ok()) outcome = ReadPatchFile(patchPath, &patchBytes);
+  RANVIK_RETURN_IF_ERROR(ReadPatchFile(patchPath, &patchBytes));
   DatabaseRecords newer;
   std::string file;
-  if (outcome.ok()) outcome = ApplyPatchBytes(older, patchBytes, patchPath, release, &newer, &file);
-  return outcome.ok() ? WriteResult(outPath, file) : outcome;
+  RANVIK_RETURN_IF_ERROR(ApplyPatchBytes(older, patchBytes, patchPath, release, &newer, &file));
+  return WriteResult(outPath, file);
 }
 
 }  // namespace

@@ -14,14 +14,12 @@
 namespace ranvik {
 namespace {
 
-ClientError BadPatch(const std::string& patchName, const std::string& reason) {
-  return ClientFailure(RANVIK_ERROR_BAD_PATCH, Status::Corruption(patchName, reason));
+Status BadPatch(const std::string& patchName, const std::string& reason) {
+  return Status::Corruption(patchName, reason);
 }
 
-ClientError Mismatch(int32_t error, const std::string& what, const std::string& field, uint64_t expected,
-                     uint64_t found) {
-  return ClientFailure(
-      error, Status::Corruption(what, field + " " + std::to_string(found) + ", expected " + std::to_string(expected)));
+Status Mismatch(const std::string& what, const std::string& field, uint64_t expected, uint64_t found) {
+  return Status::WrongResult(what, field + " " + std::to_string(found) + ", expected " + std::to_string(expected));
 }
 
 // The largest payload of a sound patch from `olderRecords` records to
@@ -33,122 +31,104 @@ uint64_t LargestSoundPayload(uint32_t olderRecords, uint32_t newerRecords) {
 }
 
 // The header's checks that come before the payload is decoded.
-ClientError CheckHeader(const PatchHeader& header, const std::string& patchBytes, const DatabaseRecords& older,
+Status CheckHeader(const PatchHeader& header, const std::string& patchBytes, const DatabaseRecords& older,
                         const std::string& patchName, const ReleaseCheck& release) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(patchBytes.data());
   if (header.magic != kPatchMagic) return BadPatch(patchName, "no patch magic");
   if (Crc32(bytes, kPatchCrcCoverage) != header.headerCrc) return BadPatch(patchName, "header CRC mismatch");
   const uint32_t olderCount = static_cast<uint32_t>(older.records.size());
   if (header.olderVersion != older.version || header.olderRecordCount != olderCount) {
-    return ClientFailure(
-        RANVIK_ERROR_PATCH_MISMATCH,
-        Status::Corruption(patchName, "leads from version " + VersionText(header.olderVersion) + " (" +
-                                          std::to_string(header.olderRecordCount) +
-                                          " records), but the database is version " + VersionText(older.version) +
-                                          " (" + std::to_string(olderCount) + " records)"));
+    return Status::WrongRelease(patchName, "leads from version " + VersionText(header.olderVersion) + " (" +
+                                               std::to_string(header.olderRecordCount) +
+                                               " records), but the database is version " +
+                                               VersionText(older.version) + " (" + std::to_string(olderCount) +
+                                               " records)");
   }
   if (release.version != 0 && header.newerVersion != release.version) {
-    return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, patchName, "leads to version", release.version, header.newerVersion);
+    return Mismatch(patchName, "leads to version", release.version, header.newerVersion);
   }
   if (release.recordCount != 0 && header.newerRecordCount != release.recordCount) {
-    return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, patchName, "leads to a record count of", release.recordCount,
+    return Mismatch(patchName, "leads to a record count of", release.recordCount,
                     header.newerRecordCount);
   }
   // A database has at least its version record; a patch that deletes them all leads to no database.
   if (header.newerRecordCount == 0) return BadPatch(patchName, "leads to a database without records");
   if (header.newerRecordCount > kMaxDatabaseSize / kIndexEntrySize) {
-    return ClientFailure(RANVIK_ERROR_TOO_LARGE,
-                         Status::TooLarge(patchName, "leads to more records than a database can hold"));
+    return Status::TooLarge(patchName, "leads to more records than a database can hold");
   }
   if (header.payloadSize > LargestSoundPayload(olderCount, header.newerRecordCount)) {
-    return ClientFailure(
-        RANVIK_ERROR_TOO_LARGE,
-        Status::TooLarge(patchName, "a payload of " + std::to_string(header.payloadSize) +
-                                        " bytes is more than any patch between these record counts holds"));
+    return Status::TooLarge(patchName, "a payload of " + std::to_string(header.payloadSize) +
+                                           " bytes is more than any patch between these record counts holds");
   }
-  return ClientError::Ok();
-}
-
-// The error value of a failure of the patch decoder.
-ClientError DecoderFailure(const Status& status, const std::string& patchName) {
-  return ClientFailure(status.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PATCH, status.Within(patchName));
+  return Status::OK();
 }
 
 // The records digest of a result, which must be `release`'s.
-ClientError CheckRecords(const std::vector<LocateResult>& records, const std::string& what,
-                         const ReleaseCheck& release, std::string* digest) {
-  const Status digested = DigestOfRecords(records, digest);
-  if (!digested.ok()) return ClientFailure(RANVIK_ERROR_IO, digested);
-  if (release.recordsSha256.empty() || *digest == release.recordsSha256) return ClientError::Ok();
-  return ClientFailure(RANVIK_ERROR_RESULT_MISMATCH,
-                       Status::Corruption(what, "gives records of digest " + *digest + ", expected " +
-                                                    release.recordsSha256 + ", the release's"));
+Status CheckRecords(const std::vector<LocateResult>& records, const std::string& what, const ReleaseCheck& release,
+                    std::string* digest) {
+  RANVIK_RETURN_IF_ERROR(DigestOfRecords(records, digest));
+  if (release.recordsSha256.empty() || *digest == release.recordsSha256) return Status::OK();
+  return Status::WrongResult(what, "gives records of digest " + *digest + ", expected " + release.recordsSha256 +
+                                       ", the release's");
 }
 
 }  // namespace
 
-ClientError CheckReleaseFile(const std::string& file, const std::string& what, const ReleaseCheck& release) {
+Status CheckReleaseFile(const std::string& file, const std::string& what, const ReleaseCheck& release) {
   if (release.size != 0 && file.size() != release.size) {
-    return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, what, "gives a database of size", release.size, file.size());
+    return Mismatch(what, "gives a database of size", release.size, file.size());
   }
-  if (release.sha256.empty()) return ClientError::Ok();
+  if (release.sha256.empty()) return Status::OK();
   std::string digest;
-  const ClientError hashed = Sha256OfBytes(file, &digest);
-  if (!hashed.ok()) return hashed;
+  RANVIK_RETURN_IF_ERROR(Sha256OfBytes(file, &digest));
   if (digest != release.sha256) {
-    return ClientFailure(
-        RANVIK_ERROR_RESULT_MISMATCH,
-        Status::Corruption(what, "gives a database of SHA-256 " + digest + ", expected " + release.sha256));
+    return Status::WrongResult(what, "gives a database of SHA-256 " + digest + ", expected " + release.sha256);
   }
-  return ClientError::Ok();
+  return Status::OK();
 }
 
-ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,
+Status ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,
                             const ReleaseCheck& release, DatabaseRecords* newer, std::string* file) {
   if (patchBytes.size() < kPatchHeaderSize + kPatchPropertiesSize) {
     return BadPatch(patchName, "shorter than header and properties");
   }
   const PatchHeader header = LoadPatchHeader(reinterpret_cast<const uint8_t*>(patchBytes.data()));
-  ClientError checked = CheckHeader(header, patchBytes, older, patchName, release);
-  if (!checked.ok()) return checked;
+  RANVIK_RETURN_IF_ERROR(CheckHeader(header, patchBytes, older, patchName, release));
 
   auto patch = std::make_shared<Patch>();
   Status status = ReadPatch(patchBytes, patch.get());
-  if (!status.ok()) return DecoderFailure(status, patchName);
+  if (!status.ok()) return status.Within(patchName);
   std::vector<LocateResult> records;
   status = ApplyChanges(*patch, older.records, &records);
-  if (!status.ok()) return DecoderFailure(status, patchName);
+  if (!status.ok()) return status.Within(patchName);
 
   const std::string what = patchName + ": the result";
   if (records.size() != header.newerRecordCount) {
-    return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, what, "has a record count of", header.newerRecordCount,
+    return Mismatch(what, "has a record count of", header.newerRecordCount,
                     records.size());
   }
   if (records.empty()) return BadPatch(patchName, "deletes every record");
   const uint32_t version = VersionFromDateText(records.back().area);
   if (version != header.newerVersion) {
-    return Mismatch(RANVIK_ERROR_RESULT_MISMATCH, what, "has version", header.newerVersion, version);
+    return Mismatch(what, "has version", header.newerVersion, version);
   }
   std::string recordsDigest;
-  checked = CheckRecords(records, what, release, &recordsDigest);
-  if (!checked.ok()) return checked;
+  RANVIK_RETURN_IF_ERROR(CheckRecords(records, what, release, &recordsDigest));
   status = BuildDatabase(records, file);
   if (!status.ok()) {
-    return ClientFailure(status.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_RESULT_MISMATCH,
-                         status.Within(what));
+    return status.IsTooLarge() ? status.Within(what) : status.Within(what).As(Status::Code::kWrongResult);
   }
   // A digest that the caller gives may be of the records or of the file.
   if (!release.sha256.empty() && release.sha256 != recordsDigest) {
     ReleaseCheck fileCheck;
     fileCheck.sha256 = release.sha256;
-    checked = CheckReleaseFile(*file, what, fileCheck);
-    if (!checked.ok()) return checked;
+    RANVIK_RETURN_IF_ERROR(CheckReleaseFile(*file, what, fileCheck));
   }
   newer->version = version;
   newer->records = std::move(records);
   newer->owners = older.owners;
   newer->owners.push_back(std::move(patch));
-  return ClientError::Ok();
+  return Status::OK();
 }
 
 }  // namespace ranvik

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "client/client_error.h"
 #include "client/local_database.h"
+#include "platform/status.h"
 
 namespace ranvik {
 
@@ -33,22 +33,21 @@ struct ReleaseCheck {
 };
 
 // Applies the patch file's bytes (named `patchName` in messages) to `older`.
-// Checks the magic and the header CRC (BAD_PATCH); that the older version
-// and record count are older's (PATCH_MISMATCH); that the newer record count
-// is not 0 and the payload size is one that a patch to it can have (BAD_PATCH,
-// TOO_LARGE); the stream and the change records (BAD_PATCH); that the result
-// has the header's newer record count and version and meets `release`
-// (RESULT_MISMATCH): its records digest, and its SHA-256 or records digest
-// for `release.sha256`; its size is not checked, since the result is laid out
-// as a client lays a database out, whatever the layout of the release's
-// archive. On success *newer holds the result and *file its bytes.
-ClientError ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,
-                            const ReleaseCheck& release, DatabaseRecords* newer, std::string* file);
+// Checks the magic and the header CRC (Corruption); that the older version
+// and record count are older's (WrongRelease); that the newer record count
+// is not 0 and the payload size is one that a patch to it can have
+// (Corruption, TooLarge); the stream and the change records (Corruption);
+// that the result has the header's newer record count and version and meets
+// `release` (WrongResult): its records digest, and its SHA-256 or records
+// digest for `release.sha256`; its size is not checked, since the result is
+// laid out as a client lays a database out, whatever the layout of the
+// release's archive. On success *newer holds the result and *file its bytes.
+Status ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,
+                       const ReleaseCheck& release, DatabaseRecords* newer, std::string* file);
 
-// Checks a database file fetched whole for `release`: its size and SHA-256,
-// and that it is a database of the release's version, record count and
-// records (RESULT_MISMATCH, naming `what`).
-ClientError CheckReleaseFile(const std::string& file, const std::string& what, const ReleaseCheck& release);
+// Checks a database file fetched whole for `release`: its size and SHA-256
+// (WrongResult, naming `what`).
+Status CheckReleaseFile(const std::string& file, const std::string& what, const ReleaseCheck& release);
 
 }  // namespace ranvik
 

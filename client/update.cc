@@ -23,14 +23,13 @@ namespace {
 // The version list is a short text; this bound is far above any real one.
 constexpr uint64_t kLargestVersionList = uint64_t{64} << 10;
 
-// The error value of a failed request.
-ClientError RequestFailure(const Status& status) {
-  if (status.IsTooLarge()) return ClientFailure(RANVIK_ERROR_TOO_LARGE, status);
-  if (status.IsInvalidArgument()) return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, status);
-  return ClientFailure(RANVIK_ERROR_NETWORK, status);
+// A failed request is a failed download, unless the URL or the reply's size was refused.
+Status RequestFailure(const Status& status) {
+  return status.IsInvalidArgument() ? status : status.As(Status::Code::kNetwork);
 }
 
-ClientError LocalFailure(const Status& status) { return ClientFailure(RANVIK_ERROR_IO, status); }
+// A local file that could not be written or read again is an input/output failure.
+Status LocalFailure(const Status& status) { return status.As(Status::Code::kIoError); }
 
 bool IsHttpUrl(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
@@ -63,41 +62,38 @@ class Update {
   Update(const UpdateRequest& request, ranvik_update_report* report)
       : request_(request), dbPath_(platform::Utf16FromUtf8(request.dbPath)), client_(request.http), report_(report) {}
 
-  ClientError Run(std::string* notes) {
+  Status Run(std::string* notes) {
     if (request_.dbPath.empty()) return Invalid("no database path");
     if (!IsHttpUrl(request_.baseUrl)) {
       return Invalid("the base URL \"" + request_.baseUrl + "\" is not an http:// or https:// address");
     }
-    ClientError outcome = LearnReleases();
-    if (outcome.ok()) outcome = ReadLocal();
-    if (!outcome.ok()) return outcome;
+    RANVIK_RETURN_IF_ERROR(LearnReleases());
+    RANVIK_RETURN_IF_ERROR(ReadLocal());
     const Release& target = releases_[target_];
     report_->new_version = target.version;
-    if (IsUpToDate(local_, target)) return ClientError::Ok();
+    if (IsUpToDate(local_, target)) return Status::OK();
     // Before anything is written beside DB: what earlier runs left there.
-    const Status swept = platform::RemoveAbandonedTemporaryFilesOf(dbPath_);
-    if (!swept.ok()) return LocalFailure(swept);
+    RANVIK_RETURN_IF_ERROR(LocalFailure(platform::RemoveAbandonedTemporaryFilesOf(dbPath_)));
 
     std::vector<std::string> failures;
+    Status outcome;
     for (const Route& route : PlanRoutes(releases_, target_, local_, HeadProbe(&client_, request_.baseUrl))) {
       std::string file;
       outcome = Take(route, &file);
       if (outcome.ok()) return Replace(route, file, failures, notes);
-      failures.push_back(DescribeRoute(route) + ": " + outcome.status.message());
+      failures.push_back(DescribeRoute(route) + ": " + outcome.message());
       ++report_->failed_routes;
     }
     std::string all;
     for (const std::string& failure : failures) all += (all.empty() ? "" : "; ") + failure;
-    return ClientFailure(outcome.error, Status::IOError("", "update failed: " + all));
+    return Status::IOError("", "update failed: " + all).As(outcome.code());
   }
 
  private:
-  static ClientError Invalid(const std::string& reason) {
-    return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
-  }
+  static Status Invalid(const std::string& reason) { return Status::InvalidArgument("", reason); }
 
   // GETs a list into memory.
-  ClientError Fetch(const std::string& path, uint64_t limit, std::string* bytes, std::string* url) {
+  Status Fetch(const std::string& path, uint64_t limit, std::string* bytes, std::string* url) {
     *url = JoinUrl(request_.baseUrl, path);
     platform::StringSink sink;
     platform::HttpReply reply;
@@ -105,45 +101,38 @@ class Update {
     report_->bytes_downloaded += reply.allBodyBytes;
     if (!got.ok()) return RequestFailure(got);
     *bytes = sink.bytes();
-    return ClientError::Ok();
+    return Status::OK();
   }
 
   // The target version and the manifest's releases.
-  ClientError LearnReleases() {
+  Status LearnReleases() {
     std::string text, url;
-    ClientError outcome = Fetch(kVersionListName, kLargestVersionList, &text, &url);
-    if (!outcome.ok()) return outcome;
+    RANVIK_RETURN_IF_ERROR(Fetch(kVersionListName, kLargestVersionList, &text, &url));
     uint32_t version = 0;
     Status status = ReadTargetVersion(text, url, &version);
-    if (!status.ok()) return ClientFailure(RANVIK_ERROR_BAD_PUBLICATION, status);
+    if (!status.ok()) return status.As(Status::Code::kBadPublication);
 
-    outcome = Fetch(kManifestName, kManifestLimit, &text, &url);
-    if (!outcome.ok()) return outcome;
+    RANVIK_RETURN_IF_ERROR(Fetch(kManifestName, kManifestLimit, &text, &url));
     std::vector<ManifestEntry> entries;
     status = DecodeManifest(text, &entries);
-    if (!status.ok()) return ClientFailure(RANVIK_ERROR_BAD_PUBLICATION, status.Within(url));
+    if (!status.ok()) return status.Within(url).As(Status::Code::kBadPublication);
     for (const ManifestEntry& entry : entries) releases_.push_back(ReleaseOf(entry));
     const auto found = std::find_if(releases_.begin(), releases_.end(),
                                     [version](const Release& release) { return release.version == version; });
     if (found == releases_.end()) {
-      return ClientFailure(
-          RANVIK_ERROR_TRY_LATER,
-          Status::NotFound(url, "does not list version " + VersionText(version) +
-                                    " of versions.txt yet: the publisher is in the middle of a release"));
+      return Status::TryLater(url, "does not list version " + VersionText(version) +
+                                       " of versions.txt yet: the publisher is in the middle of a release");
     }
     target_ = static_cast<size_t>(found - releases_.begin());
-    return ClientError::Ok();
+    return Status::OK();
   }
 
   // The database at DB, if there is one: a missing file, or one that is no
   // database, is replaced by the full copy; one that cannot be read stops.
-  ClientError ReadLocal() {
-    const ClientError read = ReadDatabaseRecords(request_.dbPath, &records_);
-    if (read.error == RANVIK_ERROR_NOT_FOUND || read.error == RANVIK_ERROR_NOT_A_DATABASE ||
-        read.error == RANVIK_ERROR_TOO_LARGE) {
-      return ClientError::Ok();
-    }
-    if (!read.ok()) return read;
+  Status ReadLocal() {
+    const Status read = ReadDatabaseRecords(request_.dbPath, &records_);
+    if (read.IsNotFound() || read.IsNotADatabase() || read.IsTooLarge()) return Status::OK();
+    RANVIK_RETURN_IF_ERROR(read);
     const Status hashed = platform::Sha256OfFile(dbPath_, &local_.sha256);
     if (!hashed.ok()) return LocalFailure(hashed);
     const Status digested = DigestOfRecords(records_.records, &local_.recordsSha256);
@@ -151,11 +140,11 @@ class Update {
     local_.valid = true;
     local_.version = records_.version;
     report_->old_version = records_.version;
-    return ClientError::Ok();
+    return Status::OK();
   }
 
   // GETs one file of a route into a scratch file beside DB, and reads it.
-  ClientError Download(const std::string& url, uint64_t limit, std::string* bytes) {
+  Status Download(const std::string& url, uint64_t limit, std::string* bytes) {
     platform::ScratchFile scratch(dbPath_);
     Status status = scratch.Create();
     if (!status.ok()) return LocalFailure(status);
@@ -164,51 +153,45 @@ class Update {
     report_->bytes_downloaded += reply.allBodyBytes;
     if (!status.ok()) return RequestFailure(status);
     status = platform::ReadWholeFile(scratch.path(), limit, bytes);
-    return status.ok() ? ClientError::Ok() : LocalFailure(status);
+    return LocalFailure(status);
   }
 
-  ClientError Take(const Route& route, std::string* file) {
+  Status Take(const Route& route, std::string* file) {
     if (route.kind == RouteKind::kFull) return TakeFullCopy(route.steps.front(), file);
     DatabaseRecords current;
     const DatabaseRecords* from = &records_;
     for (const RouteStep& step : route.steps) {
       const std::string url = JoinUrl(request_.baseUrl, step.path);
       std::string patch;
-      ClientError outcome = Download(url, step.sizeKnown ? step.size : kLargestDownload, &patch);
+      Status outcome = Download(url, step.sizeKnown ? step.size : kLargestDownload, &patch);
       DatabaseRecords next;
       if (outcome.ok()) outcome = ApplyPatchBytes(*from, patch, url, PatchCheckOf(releases_[step.to]), &next, file);
       if (!outcome.ok()) return outcome;
       current = std::move(next);
       from = &current;
     }
-    return ClientError::Ok();
+    return Status::OK();
   }
 
-  ClientError TakeFullCopy(const RouteStep& step, std::string* file) {
+  Status TakeFullCopy(const RouteStep& step, std::string* file) {
     const std::string url = JoinUrl(request_.baseUrl, step.path);
     if (step.size > kLargestDownload) {
-      return ClientFailure(RANVIK_ERROR_TOO_LARGE,
-                           Status::TooLarge(url, "the manifest gives it " + std::to_string(step.size) +
-                                                     " bytes, more than a full copy can have"));
+      return Status::TooLarge(url, "the manifest gives it " + std::to_string(step.size) +
+                                       " bytes, more than a full copy can have");
     }
     std::string fullCopy;
-    const ClientError downloaded = Download(url, step.size, &fullCopy);
-    if (!downloaded.ok()) return downloaded;
+    RANVIK_RETURN_IF_ERROR(Download(url, step.size, &fullCopy));
     if (fullCopy.size() != step.size) {
-      return ClientFailure(RANVIK_ERROR_BAD_PUBLICATION,
-                           Status::Corruption(url, std::to_string(fullCopy.size()) + " bytes, but the manifest gives " +
-                                                       std::to_string(step.size)));
+      return Status::BadPublication(url, std::to_string(fullCopy.size()) + " bytes, but the manifest gives " +
+                                             std::to_string(step.size));
     }
     const Status decoded = DecodeFullCopy(fullCopy, file);
-    if (!decoded.ok()) {
-      return ClientFailure(decoded.IsTooLarge() ? RANVIK_ERROR_TOO_LARGE : RANVIK_ERROR_BAD_PUBLICATION,
-                           decoded.Within(url));
-    }
+    if (!decoded.ok()) return decoded.Within(url).As(Status::Code::kBadPublication);
     return CheckReleaseFile(*file, url, FullCopyCheckOf(releases_[step.to]));
   }
 
   // Puts the newest release, checked, in DB's place.
-  ClientError Replace(const Route& route, const std::string& file, const std::vector<std::string>& failures,
+  Status Replace(const Route& route, const std::string& file, const std::vector<std::string>& failures,
                       std::string* notes) {
     const Status written = platform::WriteFileAtomically(dbPath_, {{file.data(), file.size()}});
     if (!written.ok()) return LocalFailure(written);
@@ -219,7 +202,7 @@ class Update {
     report_->steps = static_cast<uint32_t>(route.steps.size());
     notes->clear();
     for (const std::string& failure : failures) *notes += (notes->empty() ? "" : "\n") + failure;
-    return ClientError::Ok();
+    return Status::OK();
   }
 
   const UpdateRequest& request_;
@@ -234,7 +217,7 @@ class Update {
 
 }  // namespace
 
-ClientError UpdateDatabase(const UpdateRequest& request, ranvik_update_report* report, std::string* notes) {
+Status UpdateDatabase(const UpdateRequest& request, ranvik_update_report* report, std::string* notes) {
   *report = ranvik_update_report{};
   notes->clear();
   return Update(request, report).Run(notes);

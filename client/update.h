@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "client/client_error.h"
 #include "platform/http.h"
+#include "platform/status.h"
 #include "ranvik/client.h"
 
 namespace ranvik {
@@ -27,7 +27,7 @@ struct UpdateRequest {
 // as far as the update got. On success *notes holds the failures of the
 // routes tried before the one that worked, one a line; on failure the error
 // names every route's failure.
-ClientError UpdateDatabase(const UpdateRequest& request, ranvik_update_report* report, std::string* notes);
+Status UpdateDatabase(const UpdateRequest& request, ranvik_update_report* report, std::string* notes);
 
 }  // namespace ranvik
 

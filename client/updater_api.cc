@@ -6,17 +6,13 @@
 #include "client/c_interface.h"
 #include "client/updater.h"
 
-using ranvik::ClientError;
-using ranvik::ClientFailure;
 using ranvik::Status;
 
 namespace {
 
 constexpr uint32_t kMostRetries = 10;
 
-ClientError InvalidSetting(const std::string& reason) {
-  return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", reason));
-}
+Status InvalidSetting(const std::string& reason) { return Status::InvalidArgument("", reason); }
 
 }  // namespace
 
@@ -26,9 +22,9 @@ const char* ranvik_error_name(int32_t error) {
   static const char* const kNames[] = {
       "ok",         "invalid argument", "out of memory",   "not found",       "input/output",
       "not a database", "bad patch",    "patch mismatch",  "result mismatch", "network",
-      "bad publication", "try later",   "too large",
+      "bad publication", "try later",   "too large",       "internal",
   };
-  static_assert(sizeof kNames / sizeof kNames[0] == RANVIK_ERROR_TOO_LARGE + 1, "a name for every error value");
+  static_assert(sizeof kNames / sizeof kNames[0] == RANVIK_ERROR_INTERNAL + 1, "a name for every error value");
   if (error < 0 || error >= static_cast<int32_t>(sizeof kNames / sizeof kNames[0])) return "unknown";
   return kNames[error];
 }
@@ -43,7 +39,7 @@ int32_t ranvik_updater_set_timeouts(ranvik_updater* updater, uint32_t connect_ms
     if (connect_ms == 0 || stall_seconds == 0) return InvalidSetting("a timeout of 0");
     updater->http.connectTimeoutMs = connect_ms;
     updater->http.stallTimeoutSeconds = stall_seconds;
-    return ClientError::Ok();
+    return Status::OK();
   });
 }
 
@@ -52,7 +48,7 @@ int32_t ranvik_updater_set_retries(ranvik_updater* updater, uint32_t retries) {
   return ranvik::RunGuarded(&updater->message, [&] {
     if (retries > kMostRetries) return InvalidSetting("more than " + std::to_string(kMostRetries) + " retries");
     updater->http.retries = retries;
-    return ClientError::Ok();
+    return Status::OK();
   });
 }
 

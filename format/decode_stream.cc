@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "LzmaDec.h"
-#include "format/lzma_allocator.h"
+#include "format/lzma_decoder.h"
 
 namespace ranvik {
 namespace {
@@ -11,26 +10,12 @@ namespace {
 // The output's first room; it doubles whenever the stream fills it.
 constexpr size_t kFirstRoom = size_t{1} << 16;
 
-// Frees the decoder's probabilities on every way out, an exception of a
-// growing output included.
-class DecoderState {
- public:
-  DecoderState() { LzmaDec_Construct(&decoder_); }
-  ~DecoderState() { LzmaDec_FreeProbs(&decoder_, MallocAllocator()); }
-  DecoderState(const DecoderState&) = delete;
-  DecoderState& operator=(const DecoderState&) = delete;
-  CLzmaDec* get() { return &decoder_; }
-
- private:
-  CLzmaDec decoder_;
-};
-
 }  // namespace
 
 bool DecodeStream(const uint8_t* properties, const uint8_t* stream, size_t streamLength, size_t mostBytes,
                   std::vector<uint8_t>* out) {
   out->clear();
-  DecoderState state;
+  LzmaDecoder state;
   CLzmaDec& decoder = *state.get();
   if (LzmaDec_AllocateProbs(&decoder, properties, LZMA_PROPS_SIZE, MallocAllocator()) != SZ_OK) return false;
   // The decoder's window is the output itself, as in the SDK's one-call

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cassert>
 
-#include "LzmaDec.h"
 #include "LzmaEnc.h"
 #include "database/little_endian.h"
 #include "format/lzma_allocator.h"
+#include "format/lzma_decoder.h"
 #include "format/stream_capacity.h"
 
 namespace ranvik {
@@ -52,7 +52,7 @@ Status EncodeFullCopy(const std::string& database, std::string* fullCopy) {
                                  nullptr, MallocAllocator(), MallocAllocator());
   if (result != SZ_OK) {
     fullCopy->clear();
-    if (result == SZ_ERROR_MEM) return Status::IOError("", "no memory for the LZMA encoder");
+    if (result == SZ_ERROR_MEM) return Status::OutOfMemory("", "no memory for the LZMA encoder");
     return Status::InvalidArgument("", "the LZMA encoder failed with status " + std::to_string(result));
   }
   assert(propertiesLength == LZMA_PROPS_SIZE && "the encoder writes 5 property bytes");
@@ -71,10 +71,10 @@ Status DecodeFullCopy(const std::string& fullCopy, std::string* database) {
     return Status::TooLarge("", "declares " + std::to_string(declaredSize) + " bytes, more than a database's " +
                                     std::to_string(kMaxDatabaseSize));
   }
-  CLzmaDec decoder;
-  LzmaDec_Construct(&decoder);
+  LzmaDecoder state;
+  CLzmaDec& decoder = *state.get();
   const SRes allocated = LzmaDec_AllocateProbs(&decoder, Bytes(fullCopy), LZMA_PROPS_SIZE, MallocAllocator());
-  if (allocated == SZ_ERROR_MEM) return Status::IOError("", "no memory for the LZMA decoder");
+  if (allocated == SZ_ERROR_MEM) return Status::OutOfMemory("", "no memory for the LZMA decoder");
   if (allocated != SZ_OK) return Status::Corruption("", "the LZMA property bytes are out of range");
   LzmaDec_Init(&decoder);
   const uint8_t* stream = Bytes(fullCopy) + kFullCopyHeaderSize;
@@ -98,7 +98,6 @@ Status DecodeFullCopy(const std::string& fullCopy, std::string* database) {
     database->resize(static_cast<size_t>(std::min<uint64_t>(declaredSize, 2 * database->size())));
   }
   const size_t decoded = decoder.dicPos;
-  LzmaDec_FreeProbs(&decoder, MallocAllocator());
   // Complete: exactly the declared bytes, from exactly the whole stream; an
   // end marker right behind the last byte is allowed, as other encoders write one.
   if (result == SZ_OK && decoded == declaredSize && unread == 0 &&

@@ -6,10 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "generator/diff_databases.h"
 #include "generator/generator_turn.h"
-#include "generator/patch_generator.h"
 #include "platform/platform.h"
 #include "platform/program_version.h"
+
+namespace {
+
+// Memory that runs out makes no patch, as every other failure does; the
+// temporary file of a write under way has removed itself on the way here.
+ranvik::Status DiffGuarded(const std::u16string& firstPath, const std::u16string& secondPath) {
+  try {
+    return ranvik::DiffDatabases(firstPath, secondPath);
+  } catch (const std::bad_alloc&) {
+    return ranvik::Status::OutOfMemory();
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Under a file-size limit the patch write should fail and leave nothing,
@@ -22,11 +36,9 @@ int main(int argc, char** argv) {
     if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Difforge");
     if (arguments.size() < 3) return 0;
     ranvik::GeneratorTurn turn(arguments);
-    ranvik::PatchGenerator generator;
-    turn.Finish(generator.DiffDatabases(arguments[1].c_str(), arguments[2].c_str()));
+    turn.Finish(DiffGuarded(arguments[1], arguments[2]));
   } catch (const std::bad_alloc&) {
-    // Memory that ran out makes no patch, as every other failure does; the
-    // temporary file of a write under way has removed itself on the way here.
+    // Without the memory for its turn or its log line the run can tell nothing.
   }
   return 0;
 }

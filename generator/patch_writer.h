@@ -15,21 +15,26 @@
 
 #include "database/ranvik_reader.h"
 #include "generator/string_pool.h"
+#include "platform/status.h"
 
 namespace ranvik {
 
-// True when the patch file was written. Takes the record area's bytes over
+// Ok when the patch file was written; otherwise why not: memory that ran
+// out (OutOfMemory), a compressor that failed (Internal), a stream that does
+// not decode to the payload (Corruption) or the write's own failure, which
+// names the file and the system's reason. Takes the record area's bytes over
 // (it is left empty); the pools are only read.
-bool WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
-                    StringPool* countryPool, StringPool* areaPool);
+Status WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
+                      StringPool* countryPool, StringPool* areaPool);
 
 // The last step of WritePatchFile, on its own so that a stream from elsewhere
 // can be handed to it: writes the file at `path` from the header's 36 bytes,
 // the 5 property bytes and the stream, but only when the stream, decoded with
-// those properties, is one whole stream that yields exactly `payload`. False,
-// with no file written, when it is not or when the write fails.
-bool WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const uint8_t* properties,
-                        const uint8_t* stream, size_t streamLength, const std::vector<uint8_t>& payload);
+// those properties, is one whole stream that yields exactly `payload`. A
+// Corruption, with no file written, when it is not; the write's failure when
+// that fails.
+Status WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const uint8_t* properties,
+                          const uint8_t* stream, size_t streamLength, const std::vector<uint8_t>& payload);
 
 }  // namespace ranvik
 

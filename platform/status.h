@@ -3,6 +3,9 @@
 // a failure carries its own reason instead of leaving it in a global for a
 // later call to read.
 //
+// The kinds are those that a caller acts on differently; the client library
+// reports each as one error value of its C interface.
+//
 // A Status is a plain value: cheap to copy when ok, safe to share between
 // threads once made.
 #ifndef RANVIK_PLATFORM_STATUS_H_
@@ -22,6 +25,14 @@ class Status {
     kCorruption,       // a file's bytes break its format
     kInvalidArgument,  // the caller's input is not acceptable
     kTooLarge,         // the input exceeds what the format or a bound allows
+    kOutOfMemory,      // the memory that the work needs could not be had
+    kNotADatabase,     // a file fails the database's validity rules
+    kWrongRelease,     // a sound patch that leads from another release than the one it is applied to
+    kWrongResult,      // what was made is not the release it should be
+    kNetwork,          // a download failed
+    kBadPublication,   // a publisher's list, manifest or full copy is malformed
+    kTryLater,         // the publisher is in the middle of a release
+    kInternal,         // a failure of none of the kinds above
   };
 
   Status() = default;
@@ -42,6 +53,32 @@ class Status {
   static Status TooLarge(const std::string& what, const std::string& reason) {
     return Status(Code::kTooLarge, what, reason);
   }
+  static Status OutOfMemory(const std::string& what, const std::string& reason) {
+    return Status(Code::kOutOfMemory, what, reason);
+  }
+  // The one out-of-memory failure that a caught std::bad_alloc becomes.
+  static Status OutOfMemory() { return OutOfMemory("", "out of memory"); }
+  static Status NotADatabase(const std::string& what, const std::string& reason) {
+    return Status(Code::kNotADatabase, what, reason);
+  }
+  static Status WrongRelease(const std::string& what, const std::string& reason) {
+    return Status(Code::kWrongRelease, what, reason);
+  }
+  static Status WrongResult(const std::string& what, const std::string& reason) {
+    return Status(Code::kWrongResult, what, reason);
+  }
+  static Status Network(const std::string& what, const std::string& reason) {
+    return Status(Code::kNetwork, what, reason);
+  }
+  static Status BadPublication(const std::string& what, const std::string& reason) {
+    return Status(Code::kBadPublication, what, reason);
+  }
+  static Status TryLater(const std::string& what, const std::string& reason) {
+    return Status(Code::kTryLater, what, reason);
+  }
+  static Status Internal(const std::string& what, const std::string& reason) {
+    return Status(Code::kInternal, what, reason);
+  }
 
   bool ok() const { return code_ == Code::kOk; }
   bool IsNotFound() const { return code_ == Code::kNotFound; }
@@ -49,7 +86,20 @@ class Status {
   bool IsCorruption() const { return code_ == Code::kCorruption; }
   bool IsInvalidArgument() const { return code_ == Code::kInvalidArgument; }
   bool IsTooLarge() const { return code_ == Code::kTooLarge; }
+  bool IsOutOfMemory() const { return code_ == Code::kOutOfMemory; }
+  bool IsNotADatabase() const { return code_ == Code::kNotADatabase; }
   Code code() const { return code_; }
+
+  // The same failure as a failure of kind `code`, for the layer that knows
+  // what it means: a manifest that breaks its format is a bad publication.
+  // Ok stays ok, and memory that ran out or a bound that was passed stay as
+  // they are: they say more than the kind of the input.
+  Status As(Code code) const {
+    if (ok() || IsOutOfMemory() || IsTooLarge()) return *this;
+    Status recoded = *this;
+    recoded.code_ = code;
+    return recoded;
+  }
 
   // "what: reason", or "ok".
   const std::string& message() const { return ok() ? OkText() : message_; }

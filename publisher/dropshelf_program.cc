@@ -103,7 +103,7 @@ int RunDropshelf(int argc, char** argv) {
     // it was writing have removed themselves on the way here, and a release
     // already begun is finished or undone by the next run.
     const std::string dropped = arguments.size() >= 2 ? platform::Utf8FromUtf16(arguments[1]) : "";
-    theOperator.ReportFailure("cannot release", Status::IOError(dropped, "not enough memory"));
+    theOperator.ReportFailure("cannot release", Status::OutOfMemory(dropped, "not enough memory"));
     return theOperator.ShowMessage(kFailureNotice);
   }
 }

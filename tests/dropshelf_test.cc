@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -337,9 +338,7 @@ TEST_F(DropshelfTest, LogsEveryRunAndEveryGeneratorInOneLine) {
                                 programs.Child("dat/20260101.dat") + "\": patch written";
   ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
   // The generator logs right after its patch is in place.
-  for (int tries = 0; tries < 500 && programs.LogLines().size() < 5; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(WaitUntil([&] { return programs.LogLines().size() == 5; }, kGeneratorPatience));
   ASSERT_TRUE(platform::RemoveFile(Wide(programs.Program("Difforge"))).ok());
   const std::string marchFile = WriteDatabase(drops_.Child("march.dat"), Release(3, 3));
   ExpectShown(programs.Drop({marchFile}), kFailureNotice);
@@ -388,8 +387,14 @@ TEST_F(DropshelfTest, GeneratorsTakeTurnsAtMostOnePerProcessor) {
 
   ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
   // The generators are running (each started once its program was loaded) and
-  // wait: without a turn, none has made its patch, which takes a fraction of this.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // wait without having read anything: the archives that replace the listed
+  // ones now, while every turn is held, are the ones that the patches lead from.
+  for (int day = 1; day <= 4; ++day) {
+    listed[day - 1][2].country = "Replaced while every turn was held";
+    const std::string replacement = WriteDatabase(drops_.Child("replacement.dat"), listed[day - 1]);
+    std::filesystem::rename(std::filesystem::u8path(replacement),
+                            std::filesystem::u8path(programs.Child("dat/2026010" + std::to_string(day) + ".dat")));
+  }
   EXPECT_EQ(ListFolder(programs.Child("web/20260202")), std::vector<std::string>{});
   held.pop_back();
   for (int day = 1; day <= 4; ++day) {

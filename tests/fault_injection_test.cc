@@ -341,13 +341,56 @@ TEST_F(DropshelfFaultTest, ReadOnlyFoldersLeaveTheOldState) {
   }
 }
 
-TEST_F(DifforgeFaultTest, ReadOnlyWorkingFolderGetsNoFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser's writes";
-  TempFolder folder;
-  chmod(folder.path().c_str(), 0555);
-  RunDifforge(folder, kNoLimit);
-  chmod(folder.path().c_str(), 0755);
-  EXPECT_EQ(ListFolder(folder.path()), std::vector<std::string>{});
+// Every pair that gets no patch leaves no file and says why in the program
+// folder's log, after the two databases: the file that was refused and the
+// reason. The read-only folder counts only for a user other than the superuser
+// (.ci/unprivileged.sh runs this as nobody).
+TEST_F(DifforgeFaultTest, EveryRefusalNamesItsCauseInTheLog) {
+  const std::string junk = databases_.Child("junk.dat");
+  WriteFile(junk, "no database at all");
+  const std::string missing = databases_.Child("missing.dat");
+  // A pair whose every record changes, so that compressing its patch takes
+  // more memory than the limit leaves.
+  std::vector<BuildRecord> renamed = SampleRelease(200000, 2024, 2, 1);
+  for (size_t k = 0; k + 1 < renamed.size(); ++k) renamed[k].area = "renamed area " + std::to_string(k);
+  const std::vector<std::string> large = {
+      WriteDatabase(databases_.Child("large-old.dat"), SampleRelease(200000, 2024, 1, 1)),
+      WriteDatabase(databases_.Child("large-new.dat"), renamed)};
+  const bool permissionsCount = geteuid() != 0;  // the superuser writes into a read-only folder all the same
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool readOnlyFolder;
+    uint64_t memoryLimit;
+    std::string cause;  // what the line says after "no patch: "
+  } cases[] = {
+      {"a missing database", {arguments_[0], missing}, false, kNoLimit, missing + ": "},
+      {"a file that is no database", {junk, arguments_[1]}, false, kNoLimit, junk + ": "},
+      {"two databases of one version", {arguments_[0], arguments_[0]}, false, kNoLimit,
+       "both databases are version 20240101"},
+      {"a read-only working folder", arguments_, true, kNoLimit, std::string(kPatchName) + ": Permission denied"},
+      {"memory that runs out", large, false, uint64_t{48} << 20, "memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.readOnlyFolder && !permissionsCount) continue;
+    if (c.memoryLimit != kNoLimit && kSanitizedBuild) continue;  // a sanitizer reserves more than the limit
+    ProgramFolder programs;
+    TempFolder working;
+    if (c.readOnlyFolder) chmod(working.path().c_str(), 0555);
+    const ProgramOutcome outcome = c.memoryLimit == kNoLimit
+                                       ? RunLimited(programs.Program("Difforge"), c.arguments, working.path(), kNoLimit)
+                                       : RunProgramWithMemoryLimit(programs.Program("Difforge"), c.arguments,
+                                                                   working.path(), {}, c.memoryLimit);
+    chmod(working.path().c_str(), 0755);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(ListFolder(working.path()), std::vector<std::string>{});
+    const std::string logged = "Difforge \"" + c.arguments[0] + "\" \"" + c.arguments[1] + "\": no patch: ";
+    const std::vector<std::string> lines = programs.LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(logged, 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.cause, logged.size()), std::string::npos) << lines[0];
+  }
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ TEST(PatchWriterTest, WritesOnlyAStreamThatYieldsThePayload) {
     ranvik_test::TempFolder folder;
     const std::string path = folder.Child("20260101-20260202.dif");
     EXPECT_EQ(WriteVerifiedPatch(ranvik_test::Wide(path), header, c.compressed.properties.data(),
-                                 c.compressed.stream.data(), c.compressed.stream.size(), payload),
+                                 c.compressed.stream.data(), c.compressed.stream.size(), payload)
+                  .ok(),
               c.written)
         << c.name;
     if (!c.written) {

@@ -185,9 +185,9 @@ TEST_F(RanvikFilesTest, AnExistingOutputIsReplacedOnlyWithForce) {
       EXPECT_NE(ReadFile(out), "the operator's file");
     }
   }
-  // The refusal comes before any input is read: a CSV given as output stays a CSV.
+  // A CSV given as output stays a CSV.
   const std::string before = ReadFile(csv);
-  ExpectRanvikFails({"build", folder_.Child("missing.csv"), csv, "--date", "2026-11-20"}, "exists already");
+  ExpectRanvikFails({"build", csv, csv, "--date", "2026-11-20"}, "exists already");
   EXPECT_EQ(ReadFile(csv), before);
 }
 

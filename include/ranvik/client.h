@@ -88,7 +88,10 @@ typedef enum ranvik_error {
      version that the manifest does not list yet. Try again later. */
   RANVIK_ERROR_TRY_LATER = 11,
   /* An input exceeds what the formats or the library's bounds allow. */
-  RANVIK_ERROR_TOO_LARGE = 12
+  RANVIK_ERROR_TOO_LARGE = 12,
+  /* A failure of none of the kinds above, inside the library; the message
+     says what it was. */
+  RANVIK_ERROR_INTERNAL = 13
 } ranvik_error;
 
 /* A short constant English name for an error value, such as "network"; never

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,6 +41,17 @@ inline const char kErrorLineEnd[] = "\n";
 #endif
 
 constexpr double kGeneratorPatience = 120;  // seconds that one Difforge run may take
+
+// Waits, up to `seconds`, until `done()` holds; true when it does.
+template <typename Condition>
+bool WaitUntil(Condition done, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 inline std::string ListText(const std::string& lines) { return "[versions]\r\n" + lines; }
 

@@ -125,7 +125,7 @@ inline bool WritePatchIn(const TempFolder& folder, const std::vector<ranvik::Bui
   const ranvik::Status walked = ranvik::DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
   EXPECT_TRUE(walked.ok()) << walked.message();
   const WorkingFolder working(folder.path());
-  return ranvik::WritePatchFile(older, newer, &recordArea, &countryPool, &areaPool);
+  return ranvik::WritePatchFile(older, newer, &recordArea, &countryPool, &areaPool).ok();
 }
 
 }  // namespace ranvik_test

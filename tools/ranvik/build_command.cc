@@ -55,15 +55,13 @@ int RunBuild(const Arguments& arguments) {
 
   std::string csv;
   std::string error;
-  if (!MayWriteOutput(arguments, outPath, &error) || !ReadInputFile(csvPath, &csv, &error)) {
-    return ReportFailure(error);
-  }
+  if (!ReadInputFile(csvPath, &csv, &error)) return ReportFailure(error);
   std::string file;
   size_t recordCount = 0;
   const Status built =
       DatabaseFromCsv(csv, fillsGaps ? &fill : nullptr, VersionRecord(date, form), &file, &recordCount);
   if (!built.ok()) return ReportFailure(built.Within(InputName(csvPath)).message() + "; nothing written");
-  if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(error);
+  if (!WriteOutputFile(arguments, outPath, file.data(), file.size(), &error)) return ReportFailure(error);
   return ReportSummary(arguments, outPath,
                        OutputName(outPath) + ": " + std::to_string(recordCount) +
                            " records (the version record included), " + std::to_string(file.size()) + " bytes")

@@ -36,14 +36,6 @@ bool ReportSummary(const Arguments& arguments, const std::string& outPath, const
   return true;
 }
 
-bool MayWriteOutput(const Arguments& arguments, const std::string& path, std::string* error) {
-  // A device (the null device, a terminal) takes the bytes in place: no file is replaced.
-  if (IsStandardStream(path) || arguments.Flag("--force")) return true;
-  if (!platform::FindPlainFile(platform::Utf16FromUtf8(path)).ok()) return true;
-  *error = path + ": exists already; -f (--force) replaces it";
-  return false;
-}
-
 bool WriteStandardOutput(const std::string& text, bool flush) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && (!flush || std::fflush(stdout) == 0)) {
     return true;
@@ -74,9 +66,31 @@ bool ReadInputStart(const std::string& path, size_t count, std::string* start, u
   return ReadOutcome(path, platform::ReadFileStart(platform::Utf16FromUtf8(path), count, start, size), error);
 }
 
-bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error) {
+namespace {
+
+// The write without --force: the temporary file's move refuses to replace
+// anything, so that no file that appears meanwhile is replaced either. What
+// stands at the name afterwards only words the refusal, or is a device (the
+// null device, a terminal), which takes the bytes in place and replaces no file.
+ranvik::Status WriteNoReplace(const std::string& path, const void* data, size_t size) {
+  const std::u16string file = platform::Utf16FromUtf8(path);
+  const ranvik::Status written = platform::WriteFileNoReplace(file, {{data, size}});
+  bool exists = false;
+  if (written.ok() || !platform::Exists(file, &exists).ok() || !exists) return written;
+  if (platform::FindPlainFile(file).ok()) {
+    return ranvik::Status::InvalidArgument(path, "exists already; -f (--force) replaces it");
+  }
+  return platform::WriteFileAtomically(file, {{data, size}});
+}
+
+}  // namespace
+
+bool WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size,
+                     std::string* error) {
   if (IsStandardStream(path)) return WriteStandardOutputBytes(data, size, error);
-  const ranvik::Status written = platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}});
+  const ranvik::Status written = arguments.Flag("--force")
+                                     ? platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}})
+                                     : WriteNoReplace(path, data, size);
   if (written.ok()) return true;
   *error = written.message();
   return false;

@@ -62,11 +62,6 @@ int ReportUsageError(const Command& command, const std::string& message);
 // with --quiet. False (reported) when it cannot be written.
 bool ReportSummary(const Arguments& arguments, const std::string& outPath, const std::string& text);
 
-// False, with "PATH: reason", when `path` names a plain file (links
-// followed) and --force was not given: an output file replaces nothing by
-// mistake. A device takes the bytes in place and needs no --force.
-bool MayWriteOutput(const Arguments& arguments, const std::string& path, std::string* error);
-
 // Writes to standard output; false (with the reason reported) when it fails.
 // Without `flush` the text may wait in the buffer, for output line by line.
 bool WriteStandardOutput(const std::string& text, bool flush = true);
@@ -80,9 +75,13 @@ bool ReadInputFile(const std::string& path, std::string* bytes, std::string* err
 bool ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size, std::string* error);
 
 // Writes the output file whole or not at all: on failure no part of it is
-// left and an earlier file of that name stays as it was. "-" writes to
-// standard output.
-bool WriteOutputFile(const std::string& path, const void* data, size_t size, std::string* error);
+// left and an earlier file of that name stays as it was. Without --force it
+// replaces nothing: the file takes its name only if the name is free at that
+// moment, so that an output replaces no file by mistake ("PATH: exists
+// already"). A device takes the bytes in place and needs no --force; "-"
+// writes to standard output.
+bool WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size,
+                     std::string* error);
 
 // A reader on a valid database whose index lies inside the file, "-" for one
 // on standard input, or null with "PATH: reason".

@@ -89,15 +89,13 @@ int RunPatchApply(const Arguments& arguments) {
   const std::string& outPath = arguments.positional[2];
   PatchedList patched;
   std::string error;
-  if (!MayWriteOutput(arguments, outPath, &error) || !PatchOld(arguments.positional[0], patchPath, &patched, &error)) {
-    return ReportFailure(error);
-  }
+  if (!PatchOld(arguments.positional[0], patchPath, &patched, &error)) return ReportFailure(error);
   std::string file;
   const ranvik::Status built = ranvik::BuildDatabase(patched.records, &file);
   if (!built.ok()) {
     return ReportFailure(built.Within(InputName(patchPath) + ": the patched records make no database").message());
   }
-  if (!WriteOutputFile(outPath, file.data(), file.size(), &error)) return ReportFailure(error);
+  if (!WriteOutputFile(arguments, outPath, file.data(), file.size(), &error)) return ReportFailure(error);
   return ReportSummary(arguments, outPath,
                        OutputName(outPath) + ": version " + std::to_string(patched.patch.header.newerVersion) + ", " +
                            std::to_string(patched.records.size()) + " records")

@@ -209,8 +209,8 @@ int RunPatchPayload(const Arguments& arguments) {
   std::string fileBytes;
   std::string error;
   const std::string& outPath = arguments.positional[1];
-  if (!MayWriteOutput(arguments, outPath, &error) || !LoadPatch(arguments.positional[0], &patch, &fileBytes, &error) ||
-      !WriteOutputFile(outPath, patch.payload.data(), patch.payload.size(), &error)) {
+  if (!LoadPatch(arguments.positional[0], &patch, &fileBytes, &error) ||
+      !WriteOutputFile(arguments, outPath, patch.payload.data(), patch.payload.size(), &error)) {
     return ReportFailure(error);
   }
   return 0;
