@@ -151,11 +151,7 @@ TEST_P(ForeignLayoutTest, RefusesWhatTheFormatCannotHold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ForeignLayoutTest, ::testing::ValuesIn(kForeignLayouts),
-                         [](const ::testing::TestParamInfo<ForeignLayout>& info) {
-                           std::string name = NameOf(info.param);
-                           name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                           return name;
-                         });
+                         [](const ::testing::TestParamInfo<ForeignLayout>& info) { return NameOf(info.param); });
 
 }  // namespace
 }  // namespace ranvik_test

@@ -20,9 +20,9 @@ const struct {
   ForeignLayout layout;
   const char* name;
 } kNames[] = {
-    {ForeignLayout::kSharedTails, "shared-tails"},
-    {ForeignLayout::kTextsAhead, "texts-ahead"},
-    {ForeignLayout::kReversedRecords, "reversed-records"},
+    {ForeignLayout::kSharedTails, "shared_tails"},
+    {ForeignLayout::kTextsAhead, "texts_ahead"},
+    {ForeignLayout::kReversedRecords, "reversed_records"},
 };
 
 // A text that may not stand inline where a field of its kind would put it:

@@ -9,6 +9,7 @@
 #ifndef RANVIK_TESTS_SUPPORT_FOREIGN_LAYOUTS_H_
 #define RANVIK_TESTS_SUPPORT_FOREIGN_LAYOUTS_H_
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,11 @@ enum class ForeignLayout {
 inline constexpr ForeignLayout kForeignLayouts[] = {ForeignLayout::kSharedTails, ForeignLayout::kTextsAhead,
                                                     ForeignLayout::kReversedRecords};
 
-// "shared-tails", "texts-ahead", "reversed-records".
+// "shared_tails", "texts_ahead", "reversed_records".
 const char* NameOf(ForeignLayout layout);
 // The layout of that name; false when there is none.
 bool ForeignLayoutNamed(const std::string& name, ForeignLayout* layout);
+inline void PrintTo(ForeignLayout layout, std::ostream* os) { *os << NameOf(layout); }
 
 // Lays out `records` (in index order, as for BuildDatabase) in `layout`.
 // Texts that may not stand inline where they would are stored apart and
