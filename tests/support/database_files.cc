@@ -4,6 +4,7 @@
 
 #include "database/database_format.h"
 #include "database/little_endian.h"
+#include "platform/charset.h"
 #include "platform/utf.h"
 #include "tests/support/temp_folder.h"
 
@@ -22,6 +23,13 @@ std::string WriteDatabase(const std::string& path, const std::vector<BuildRecord
 }
 
 std::u16string Wide(const std::string& path) { return platform::Utf16FromUtf8(path); }
+
+std::string Gbk(const std::string& utf8) {
+  std::string gbk;
+  const ranvik::Status converted = platform::GbkFromUtf8(utf8, &gbk);
+  EXPECT_TRUE(converted.ok()) << converted.message();
+  return gbk;
+}
 
 std::vector<BuildRecord> SampleRelease(uint32_t count, int year, int month, int day, ranvik::DateForm form) {
   static const char* const kCountries[] = {"\xD6\xD0\xB9\xFA", "\xC3\xC0\xB9\xFA", "\xC8\xD5\xB1\xBE", "Local"};

@@ -20,6 +20,9 @@ std::string BuildBytes(const std::vector<BuildRecord>& records);
 std::string WriteDatabase(const std::string& path, const std::vector<BuildRecord>& records);
 // A path as the UTF-16 text that our code takes.
 std::u16string Wide(const std::string& path);
+// A UTF-8 text as the GBK bytes that a database holds; fails the test when
+// GBK lacks a character.
+std::string Gbk(const std::string& utf8);
 
 // A small release: `count` records that cover all addresses in equal ranges,
 // texts drawn from a few countries and areas, and a version record dated
