@@ -394,5 +394,42 @@ TEST_F(ClientUpdateTest, RanvikUpdateReportsTheRouteAndExitsByTheOutcome) {
   EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
 }
 
+// A release dated in the year 300000 has the version 3000000101, above 2^31,
+// whose name is "-1294967195" as "%d" prints it: its archive, its patch
+// folder and file, its full copy, the manifest and the list all use that one
+// name, the web check holds the folder, and a client reads it back to the
+// version and updates to it.
+TEST(VersionNameTest, AVersionAbove2To31HasOneNameEverywhere) {
+  const std::string name = "-1294967195";
+  TempFolder drops;
+  ProgramFolder programs;
+  std::vector<BuildRecord> first = SampleRelease(200, 2026, 1, 1);
+  std::vector<BuildRecord> far = SampleRelease(200, 300000, 1, 1);
+  far[5].country = "Far";
+  ExpectShown(programs.Drop({WriteDatabase(drops.Child("first.dat"), first)}), kSuccessNotice);
+  ExpectShown(programs.Drop({WriteDatabase(drops.Child("far.dat"), far)}), kSuccessNotice);
+  const std::string patch = "web/" + name + "/20260101-" + name + ".dif";
+  ExpectPatch(programs.Child(patch), first, far);
+  for (const std::string& file : {"dat/" + name + ".dat", "web/full/" + name + ".dat.lzma", patch}) {
+    EXPECT_TRUE(FileExists(programs.Child(file))) << file;
+  }
+  EXPECT_EQ(ReadFile(programs.Child("web/versions.txt")), ListText(name + "\r\n"));
+  EXPECT_NE(ReadFile(programs.Child("web/manifest.txt")).find("\n" + name + " 200 "), std::string::npos);
+
+  const ProgramOutcome check = RunProgram(ranvik_PATH, {"web", "check", programs.path()});
+  EXPECT_EQ(check.exitStatus, 0) << check.standardOutput;
+
+  TempFolder work;
+  NginxServer nginx(programs.Child("web"), work.path());
+  const std::string db = work.Child("client.dat");
+  WriteFile(db, BuildBytes(first));
+  Updater updater;
+  ASSERT_EQ(ranvik_update(updater.handle, db.c_str(), nginx.BaseUrl().c_str()), RANVIK_OK)
+      << ranvik_updater_message(updater.handle);
+  EXPECT_EQ(updater.Report().new_version, 3000000101u);
+  EXPECT_EQ(updater.Report().route, RANVIK_ROUTE_DIRECT);
+  EXPECT_TRUE(ReadFile(db) == ReadFile(programs.Child("dat/" + name + ".dat")));
+}
+
 }  // namespace
 }  // namespace ranvik_test
