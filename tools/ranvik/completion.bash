@@ -3,24 +3,34 @@
 _ranvik() {
   local current=${COMP_WORDS[COMP_CWORD]}
   local previous=${COMP_WORDS[COMP_CWORD - 1]}
+  local command=${COMP_WORDS[1]}
   local words
   COMPREPLY=()
+  case $command in
+    patch | web) command="$command ${COMP_WORDS[2]}" ;;
+  esac
   if [ "$COMP_CWORD" -eq 1 ]; then
     words="build info lookup dump diff patch update web --help --version"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
     words="check --help"
-  elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date-form ]; then
+  elif [ "$command" = build ] && [ "$previous" = --date-form ]; then
     words="written compact"
-  elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date ]; then
-    return 0  # a date, YYYY-MM-DD
-  elif [ "${COMP_WORDS[1]}" = build ] && [[ $current == -* ]]; then
-    words="--date --date-form --help"
-  elif [ "${COMP_WORDS[1]}" = update ] && [[ $current == -* ]]; then
-    words="--timeout --retries --json --help"
+  elif [ "$command" = build ] && { [ "$previous" = --date ] || [ "$previous" = --fill-gaps ]; }; then
+    return 0  # a date, YYYY-MM-DD, or a location
   elif [[ $current == -* ]]; then
-    words="--help"
+    # The options of each command, as its usage line gives them.
+    case $command in
+      build) words="--date --date-form --fill-gaps -f --force -q" ;;
+      info | lookup | "patch info" | "patch dump") words="--json" ;;
+      diff) words="--csv --json" ;;
+      "patch apply") words="-f --force -q" ;;
+      "patch payload") words="-f --force" ;;
+      update) words="--timeout --retries --json" ;;
+      "web check") words="--repair --json" ;;
+    esac
+    words="$words --help"
   else
     return 0  # a file: bash's own completion
   fi
