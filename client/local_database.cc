@@ -1,9 +1,5 @@
 #include "client/local_database.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-
 #include "client/apply_patch.h"
 #include "platform/digest.h"
 #include "platform/utf.h"
@@ -11,64 +7,40 @@
 namespace ranvik {
 namespace {
 
-constexpr uint64_t kLargestFile = UINT32_MAX;  // offsets are 32-bit
-
-// Why the reader refused `path`: it is missing, unreadable, or no database.
-ClientError OpenFailure(const std::string& path) {
-  const std::filesystem::path native = std::filesystem::u8path(path);
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(native, error);
-  if (status.type() == std::filesystem::file_type::not_found) {
-    return ClientFailure(RANVIK_ERROR_NOT_FOUND, Status::NotFound(path, "no such file"));
+// The error value of a refused open.
+int32_t OpenError(const Status& refusal) {
+  switch (refusal.code()) {
+    case Status::Code::kNotFound:
+      return RANVIK_ERROR_NOT_FOUND;
+    case Status::Code::kCorruption:
+      return RANVIK_ERROR_NOT_A_DATABASE;
+    case Status::Code::kTooLarge:
+      return RANVIK_ERROR_TOO_LARGE;
+    case Status::Code::kOutOfMemory:
+      return RANVIK_ERROR_OUT_OF_MEMORY;
+    default:  // the system's refusals, and no plain file
+      return RANVIK_ERROR_IO;
   }
-  if (error || status.type() != std::filesystem::file_type::regular || !std::ifstream(native, std::ios::binary)) {
-    return ClientFailure(RANVIK_ERROR_IO, Status::IOError(path, "cannot be read"));
-  }
-  return ClientFailure(RANVIK_ERROR_NOT_A_DATABASE,
-                       Status::Corruption(path, "not a database: its index does not fit its size"));
 }
 
 }  // namespace
 
-ClientError OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* reader) {
+ClientError OpenDatabaseFile(const std::string& path, FileAccess access, std::unique_ptr<RanvikReader>* reader) {
   reader->reset();
   if (path.empty()) {
     return ClientFailure(RANVIK_ERROR_INVALID_ARGUMENT, Status::InvalidArgument("", "no database path"));
   }
-  std::error_code error;
-  const uint64_t size = std::filesystem::file_size(std::filesystem::u8path(path), error);
-  if (!error && size > kLargestFile) {
-    return ClientFailure(RANVIK_ERROR_TOO_LARGE, Status::TooLarge(path, "a database must be smaller than 4 GiB"));
-  }
-  const std::u16string wide = platform::Utf16FromUtf8(path);
-  auto opened = std::make_unique<RanvikReader>(wide.c_str());
-  if (!opened->IsValid()) return OpenFailure(path);
-  *reader = std::move(opened);
-  return ClientError::Ok();
+  const Status opened = RanvikReader::Open(platform::Utf16FromUtf8(path), access, reader);
+  return opened.ok() ? ClientError::Ok() : ClientFailure(OpenError(opened), opened);
 }
 
 ClientError ReadDatabaseRecords(const std::string& path, DatabaseRecords* database) {
   std::unique_ptr<RanvikReader> reader;
-  const ClientError opened = OpenDatabaseFile(path, &reader);
+  const ClientError opened = OpenDatabaseFile(path, FileAccess::kRead, &reader);
   if (!opened.ok()) return opened;
-  std::vector<LocateResult> records;
-  const Status listed = RecordList(*reader, &records);
-  if (!listed.ok()) return ClientFailure(RANVIK_ERROR_NOT_A_DATABASE, listed.Within(path));
-  // The reader lets go of its file before the file is replaced; the texts
-  // move to a copy of its bytes, at the same offsets.
-  const platform::ByteSpan view = reader->FileBytes();
-  const char* const begin = static_cast<const char*>(view.data);
-  auto bytes = std::make_shared<const std::string>(begin, view.size);
-  const auto rebased = [&](const char* text) {
-    return text >= begin && text < begin + view.size ? bytes->data() + (text - begin) : text;
-  };
-  for (LocateResult& record : records) {
-    record.country = rebased(record.country);
-    record.area = rebased(record.area);
-  }
   database->version = reader->GetInfo().version;
-  database->records = std::move(records);
-  database->owners = {std::move(bytes)};
+  database->records = RecordList(*reader);
+  database->owners = {reader->BytesOwner()};
   return ClientError::Ok();
 }
 

@@ -35,8 +35,8 @@ GeneratorTurn::GeneratorTurn(const std::vector<std::u16string>& arguments) : rec
   if (taken_.ok()) taken_ = TakeTurn(programFolder_, &turn_);
 }
 
-void GeneratorTurn::Finish(bool patchWritten) {
-  std::string line = record_ + (patchWritten ? ": patch written" : ": no patch");
+void GeneratorTurn::Finish(const Status& outcome) {
+  std::string line = record_ + (outcome.ok() ? ": patch written" : ": no patch: " + outcome.message());
   if (!taken_.ok()) line += " (worked without a turn: " + taken_.message() + ")";
   // Nothing can be shown of a log that cannot be written: Difforge prints nothing.
   if (!programFolder_.empty()) platform::AppendLogLine(LogFileIn(programFolder_), line);

@@ -8,7 +8,7 @@
 // lock, so it is given back also when a generator is killed.
 //
 // When the run is done, its outcome goes to the program folder's log: the two
-// databases and whether a patch was written. A run that
+// databases and whether a patch was written, or why not. A run that
 // cannot take a turn (no program folder, lock files that cannot be made) goes
 // on without one, and the log tells why. One object per process.
 #ifndef RANVIK_GENERATOR_GENERATOR_TURN_H_
@@ -30,8 +30,9 @@ class GeneratorTurn {
   GeneratorTurn(const GeneratorTurn&) = delete;
   GeneratorTurn& operator=(const GeneratorTurn&) = delete;
 
-  // Logs the outcome of the run, then gives the turn back.
-  void Finish(bool patchWritten);
+  // Logs the outcome of the run (ok when the patch was written, else why
+  // not), then gives the turn back.
+  void Finish(const Status& outcome);
 
  private:
   std::string record_;          // the log line so far: the program and its databases

@@ -1,6 +1,8 @@
 #include "generator/patch_generator.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "database/ranvik_reader.h"
@@ -10,24 +12,29 @@
 
 namespace ranvik {
 
-bool PatchGenerator::DiffDatabases(const char16_t* firstPath, const char16_t* secondPath) {
-  // Both files are mapped before either is tested, and stay mapped to the end.
-  RanvikReader a(firstPath);
-  RanvikReader b(secondPath);
-  if (!a.IsValid() || !b.IsValid()) return false;
-  // The rules let a damaged index pass whose entries lie outside the file;
-  // such a file has no record list to walk.
-  if (!a.CheckIndexInFile().ok() || !b.CheckIndexInFile().ok()) return false;
-  if (a.GetInfo().version == b.GetInfo().version) return false;
-  const bool aIsOlder = a.GetInfo().version < b.GetInfo().version;
-  RanvikReader& older = aIsOlder ? a : b;
-  RanvikReader& newer = aIsOlder ? b : a;
+Status PatchGenerator::DiffDatabases(const char16_t* firstPath, const char16_t* secondPath) {
+  // Both files are read before either is compared, and stay held to the end.
+  // Operators drop these files, so they are read whole rather than mapped.
+  std::unique_ptr<RanvikReader> a;
+  std::unique_ptr<RanvikReader> b;
+  RANVIK_RETURN_IF_ERROR(RanvikReader::Open(firstPath, FileAccess::kRead, &a));
+  RANVIK_RETURN_IF_ERROR(RanvikReader::Open(secondPath, FileAccess::kRead, &b));
+  const uint32_t version = a->GetInfo().version;
+  if (version == b->GetInfo().version) {
+    return Status::InvalidArgument("", "both databases are of version " + std::to_string(version));
+  }
+  const bool aIsOlder = version < b->GetInfo().version;
+  const RanvikReader& older = aIsOlder ? *a : *b;
+  const RanvikReader& newer = aIsOlder ? *b : *a;
 
   std::vector<uint8_t> recordArea;
   StringPool countryPool;
   StringPool areaPool;
-  if (!DiffRecords(older, newer, &recordArea, &countryPool, &areaPool).ok()) return false;
-  return WritePatchFile(older, newer, &recordArea, &countryPool, &areaPool);
+  RANVIK_RETURN_IF_ERROR(DiffRecords(older, newer, &recordArea, &countryPool, &areaPool));
+  if (!WritePatchFile(older, newer, &recordArea, &countryPool, &areaPool)) {
+    return Status::IOError("", "the patch file could not be made");
+  }
+  return Status::OK();
 }
 
 }  // namespace ranvik

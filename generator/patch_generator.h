@@ -5,12 +5,15 @@
 #ifndef RANVIK_GENERATOR_PATCH_GENERATOR_H_
 #define RANVIK_GENERATOR_PATCH_GENERATOR_H_
 
+#include "platform/status.h"
+
 namespace ranvik {
 
 class PatchGenerator {
  public:
-  // True when the pair qualified and its patch file was written.
-  bool DiffDatabases(const char16_t* firstPath, const char16_t* secondPath);
+  // Ok when the pair qualified and its patch file was written; otherwise why
+  // not (a database that could not be opened says why in the open's words).
+  Status DiffDatabases(const char16_t* firstPath, const char16_t* secondPath);
 };
 
 }  // namespace ranvik

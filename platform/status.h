@@ -22,6 +22,7 @@ class Status {
     kCorruption,       // a file's bytes break its format
     kInvalidArgument,  // the caller's input is not acceptable
     kTooLarge,         // the input exceeds what the format or a bound allows
+    kOutOfMemory,      // the memory that the work needs cannot be had
   };
 
   Status() = default;
@@ -42,6 +43,9 @@ class Status {
   static Status TooLarge(const std::string& what, const std::string& reason) {
     return Status(Code::kTooLarge, what, reason);
   }
+  static Status OutOfMemory(const std::string& what, const std::string& reason) {
+    return Status(Code::kOutOfMemory, what, reason);
+  }
 
   bool ok() const { return code_ == Code::kOk; }
   bool IsNotFound() const { return code_ == Code::kNotFound; }
@@ -49,6 +53,7 @@ class Status {
   bool IsCorruption() const { return code_ == Code::kCorruption; }
   bool IsInvalidArgument() const { return code_ == Code::kInvalidArgument; }
   bool IsTooLarge() const { return code_ == Code::kTooLarge; }
+  bool IsOutOfMemory() const { return code_ == Code::kOutOfMemory; }
   Code code() const { return code_; }
 
   // "what: reason", or "ok".

@@ -1,6 +1,7 @@
 #include "publisher/publish_release_files.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "database/ranvik_reader.h"
@@ -69,12 +70,12 @@ Status DescribeArchive(const std::u16string& datFolder, uint32_t version, Manife
                        std::string* database) {
   const std::u16string path = Child(datFolder, ArchiveName(version));
   const std::string what = platform::Utf8FromUtf16(path);
-  RanvikReader reader(path.c_str());
-  if (!reader.IsValid()) return Status::Corruption(what, "no valid database");
-  const DatabaseInfo info = reader.GetInfo();
+  std::unique_ptr<RanvikReader> reader;
+  RANVIK_RETURN_IF_ERROR(RanvikReader::Open(path, FileAccess::kRead, &reader));
+  const DatabaseInfo info = reader->GetInfo();
   if (info.version != version) return Status::Corruption(what, "holds version " + std::to_string(info.version));
   // The reader holds the very bytes that it checked.
-  const platform::ByteSpan bytes = reader.FileBytes();
+  const platform::ByteSpan bytes = reader->FileBytes();
   database->assign(static_cast<const char*>(bytes.data), bytes.size);
   entry->version = version;
   entry->records = info.recordCount;

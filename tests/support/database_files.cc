@@ -23,6 +23,13 @@ std::string WriteDatabase(const std::string& path, const std::vector<BuildRecord
 
 std::u16string Wide(const std::string& path) { return platform::Utf16FromUtf8(path); }
 
+std::unique_ptr<ranvik::RanvikReader> OpenReader(const std::string& path) {
+  std::unique_ptr<ranvik::RanvikReader> reader;
+  const ranvik::Status opened = ranvik::RanvikReader::Open(Wide(path), ranvik::FileAccess::kRead, &reader);
+  EXPECT_TRUE(opened.ok()) << opened.message();
+  return reader;
+}
+
 std::vector<BuildRecord> SampleRelease(uint32_t count, int year, int month, int day, ranvik::DateForm form) {
   static const char* const kCountries[] = {"\xD6\xD0\xB9\xFA", "\xC3\xC0\xB9\xFA", "\xC8\xD5\xB1\xBE", "Local"};
   // GBK: 电信, 联通, the empty text, 本地网络.

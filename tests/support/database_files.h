@@ -4,11 +4,13 @@
 #define RANVIK_TESTS_SUPPORT_DATABASE_FILES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/database_builder.h"
 #include "database/database_format.h"
+#include "database/ranvik_reader.h"
 
 namespace ranvik_test {
 
@@ -20,6 +22,9 @@ std::string BuildBytes(const std::vector<BuildRecord>& records);
 std::string WriteDatabase(const std::string& path, const std::vector<BuildRecord>& records);
 // A path as the UTF-16 text that our code takes.
 std::u16string Wide(const std::string& path);
+// A reader on the database at `path`, read whole; fails the test, and is
+// null, when the open is refused.
+std::unique_ptr<ranvik::RanvikReader> OpenReader(const std::string& path);
 
 // A small release: `count` records that cover all addresses in equal ranges,
 // texts drawn from a few countries and areas, and a version record dated
