@@ -98,8 +98,6 @@ TEST_F(ClientLookupTest, OpenTellsWhyAFileIsNoDatabase) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {folder_.Child("folder.dat"), RANVIK_ERROR_IO,
-       folder_.Child("folder.dat") + ": not a plain file (a folder, a device or a pipe)"},
       {folder_.Child("short.dat"), RANVIK_ERROR_NOT_A_DATABASE,
        folder_.Child("short.dat") + ": not a database: its 8 bytes do not go beyond the 8-byte header"},
       {folder_.Child("bad-index.dat"), RANVIK_ERROR_NOT_A_DATABASE,
@@ -111,6 +109,10 @@ TEST_F(ClientLookupTest, OpenTellsWhyAFileIsNoDatabase) {
   for (const RefusedDatabase& refused : RefusedDatabases(folder_)) {
     cases.push_back({refused.path, refused.clientError, refused.path + ": " + refused.reason});
   }
+#ifndef _WIN32  // Windows refuses to open a folder, in its own words
+  cases.push_back({folder_.Child("folder.dat"), RANVIK_ERROR_IO,
+                   folder_.Child("folder.dat") + ": not a plain file (a folder, a device or a pipe)"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Db db;

@@ -29,7 +29,8 @@ struct RefusedDatabase {
 };
 
 // Makes the files in `folder`. The unreadable file is left out for the
-// superuser, whom permissions do not stop (UnreadableFileLeftOut tells).
+// superuser, whom permissions do not stop (UnreadableFileLeftOut tells); the
+// missing and the unreadable file on Windows, which words them its own way.
 inline std::vector<RefusedDatabase> RefusedDatabases(const TempFolder& folder) {
   WriteFile(folder.Child("header only.dat"), std::string(8, '\x01'));
   WriteFile(folder.Child("wrapped.dat"), WrappedIndexRelease(20260101));
@@ -37,7 +38,6 @@ inline std::vector<RefusedDatabase> RefusedDatabases(const TempFolder& folder) {
   WriteFile(folder.Child("large.dat"), "");
   std::filesystem::resize_file(folder.Child("large.dat"), uint64_t{1} << 32);
   std::vector<RefusedDatabase> cases = {
-      {"missing", folder.Child("missing.dat"), "No such file or directory", RANVIK_ERROR_NOT_FOUND},
       {"not a database", folder.Child("header only.dat"),
        "not a database: its 8 bytes do not go beyond the 8-byte header", RANVIK_ERROR_NOT_A_DATABASE},
       {"wrapped index", folder.Child("wrapped.dat"),
@@ -47,7 +47,8 @@ inline std::vector<RefusedDatabase> RefusedDatabases(const TempFolder& folder) {
       {"too large", folder.Child("large.dat"),
        "a database must be smaller than 4 GiB; this file has 4294967296 bytes", RANVIK_ERROR_TOO_LARGE},
   };
-#ifndef _WIN32
+#ifndef _WIN32  // the system's reasons, in its words here
+  cases.push_back({"missing", folder.Child("missing.dat"), "No such file or directory", RANVIK_ERROR_NOT_FOUND});
   if (geteuid() != 0) {
     const std::string unreadable = WriteDatabase(folder.Child("unreadable.dat"), SampleRelease(3, 2026, 1, 1));
     chmod(unreadable.c_str(), 0);
