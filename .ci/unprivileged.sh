@@ -9,7 +9,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "unprivileged: not root, so the suite has run these tests already"
   exit 0
 fi
-TESTS=(fault_injection_test)
+TESTS=(fault_injection_test client_lookup_test dropshelf_test)
 
 ROOT=$(mktemp -d /tmp/ranvik-unprivileged.XXXXXX)
 trap 'rm -rf "$ROOT"' EXIT

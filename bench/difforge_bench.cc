@@ -147,15 +147,26 @@ struct WalkOutput {
   ranvik::StringPool areaPool;
 };
 
-// Both databases, open for the whole benchmark.
-ranvik::RanvikReader& OlderReader() {
-  static ranvik::RanvikReader reader(Wide(Files().older()).c_str());
+// A database read whole, as Difforge reads it; the benchmark ends when it cannot be.
+std::unique_ptr<ranvik::RanvikReader> OpenOrExit(const std::string& path) {
+  std::unique_ptr<ranvik::RanvikReader> reader;
+  const ranvik::Status opened = ranvik::RanvikReader::Open(Wide(path), ranvik::FileAccess::kRead, &reader);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "%s\n", opened.message().c_str());
+    std::exit(1);
+  }
   return reader;
 }
 
-ranvik::RanvikReader& NewerReader() {
-  static ranvik::RanvikReader reader(Wide(Files().newer()).c_str());
-  return reader;
+// Both databases, open for the whole benchmark.
+const ranvik::RanvikReader& OlderReader() {
+  static const std::unique_ptr<ranvik::RanvikReader> reader = OpenOrExit(Files().older());
+  return *reader;
+}
+
+const ranvik::RanvikReader& NewerReader() {
+  static const std::unique_ptr<ranvik::RanvikReader> reader = OpenOrExit(Files().newer());
+  return *reader;
 }
 
 void Walk(WalkOutput* out) {

@@ -3,8 +3,9 @@
 // Address lookups of our reader against libmaxminddb, the reader that most
 // IP-lookup services use, on one data set in both forms: the same random
 // addresses through RanvikReader::Locate and through MMDB_lookup_sockaddr,
-// each with the country read back. Also times opening our database, alone
-// and with its first lookup, and checks every result: ours against the plain
+// each with the country read back. Also times opening our database (mapped,
+// as the client library opens it, with its lookup index built), alone and
+// with its first lookup, and checks every result: ours against the plain
 // binary search over the file's index, and the country code (which our
 // benchmark database keeps as the area text) against libmaxminddb's.
 //
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,26 +103,26 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::u16string path = platform::Utf16FromUtf8(argv[1]);
+  const auto open = [&](std::unique_ptr<ranvik::RanvikReader>* reader) {
+    return ranvik::RanvikReader::Open(path, ranvik::FileAccess::kMap, reader).ok();
+  };
   std::vector<double> opens;
   std::vector<double> opensWithLookup;
+  std::unique_ptr<ranvik::RanvikReader> reader;
   for (int i = 0; i < kOpens; ++i) {
     Clock::time_point start = Clock::now();
-    {
-      ranvik::RanvikReader reader(path.c_str());
-      opens.push_back(Seconds(start));
-    }
+    open(&reader);
+    opens.push_back(Seconds(start));
     start = Clock::now();
-    ranvik::RanvikReader reader(path.c_str());
-    reader.Locate(0x01020304);
+    if (open(&reader)) reader->Locate(0x01020304);
     opensWithLookup.push_back(Seconds(start));
   }
 
-  ranvik::RanvikReader reader(path.c_str());
   MMDB_s mmdb;
   const Clock::time_point mmdbStart = Clock::now();
   const int mmdbStatus = MMDB_open(argv[2], MMDB_MODE_MMAP, &mmdb);
   const double mmdbOpen = Seconds(mmdbStart);
-  if (!reader.IsValid() || mmdbStatus != MMDB_SUCCESS) {
+  if (!open(&reader) || mmdbStatus != MMDB_SUCCESS) {
     std::fprintf(stderr, "lookup_bench: cannot open %s or %s\n", argv[1], argv[2]);
     return 1;
   }
@@ -131,15 +133,15 @@ int main(int argc, char** argv) {
   size_t searchMismatches = 0;
   size_t countryDisagreements = 0;
   for (uint32_t address : addresses) {
-    const ranvik::LocateResult found = *reader.Locate(address);
+    const ranvik::LocateResult found = reader->Locate(address);
     const uint32_t plain = ranvik_test::PlainIndexSearch(reinterpret_cast<const uint8_t*>(bytes.data()),
                                                          bytes.size(), address);
-    if (!SameRecord(found, *reader.GetRecord(plain))) ++searchMismatches;
+    if (!SameRecord(found, reader->GetRecord(plain))) ++searchMismatches;
     if (Text(MmdbCountry(&mmdb, address)) != found.area) ++countryDisagreements;
   }
 
   const auto ours = [&](uint32_t address) {
-    return static_cast<unsigned>(static_cast<unsigned char>(reader.Locate(address)->country[0]));
+    return static_cast<unsigned>(static_cast<unsigned char>(reader->Locate(address).country[0]));
   };
   const auto theirs = [&](uint32_t address) {
     const MMDB_entry_data_s data = MmdbCountry(&mmdb, address);
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
   }
   MMDB_close(&mmdb);
 
-  std::printf("records %u\n", reader.GetInfo().recordCount);
+  std::printf("records %u\n", reader->GetInfo().recordCount);
   std::printf("addresses %zu\n", addresses.size());
   std::printf("open_ms_median %.4f\n", Median(opens) * 1e3);
   std::printf("open_ms_best %.4f\n", *std::min_element(opens.begin(), opens.end()) * 1e3);

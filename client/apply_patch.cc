@@ -27,14 +27,12 @@ Status IsNewerRelease(const PatchHeader& header, const std::vector<LocateResult>
 
 }  // namespace
 
-Status RecordList(RanvikReader& reader, std::vector<LocateResult>* records) {
-  records->clear();
-  // The count of a wrapped index is no measure of the file, so it is refused before anything is reserved.
-  RANVIK_RETURN_IF_ERROR(reader.CheckIndexInFile());
+std::vector<LocateResult> RecordList(const RanvikReader& reader) {
   const uint32_t count = reader.GetInfo().recordCount;
-  records->reserve(count);
-  for (uint32_t k = 1; k <= count; ++k) records->push_back(*reader.GetRecord(k));
-  return Status::OK();
+  std::vector<LocateResult> records;
+  records.reserve(count);
+  for (uint32_t k = 1; k <= count; ++k) records.push_back(reader.GetRecord(k));
+  return records;
 }
 
 Status ApplyChanges(const Patch& patch, const std::vector<LocateResult>& older, std::vector<LocateResult>* result) {

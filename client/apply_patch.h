@@ -2,10 +2,11 @@
 // patch's changes applied, checked to be the newer release the header names.
 //
 // Record lists are LocateResults whose texts belong to someone else: the
-// older list's to its reader, an inserted or modified record's to the patch.
-// A text that many records share is never copied, so the memory that a list
-// takes grows with its number of records only. The reader and the patch must
-// outlive the lists made from them.
+// older list's to its reader's bytes, an inserted or modified record's to
+// the patch. A text that many records share is never copied, so the memory
+// that a list takes grows with its number of records only. The reader's
+// bytes (RanvikReader::BytesOwner) and the patch must outlive the lists made
+// from them.
 //
 // The patch is checked as it is applied and a patch that does not fit the
 // records fails with a Corruption status; nothing is trusted. Plain functions
@@ -15,17 +16,16 @@
 
 #include <vector>
 
-#include "database/locate_base.h"
+#include "database/locate_result.h"
 #include "database/ranvik_reader.h"
 #include "format/patch_format.h"
 #include "platform/status.h"
 
 namespace ranvik {
 
-// Records 1 to the record count of a valid reader, in order: the record list
-// that a patch applies to or leads to. A Corruption, and no list, for a file
-// whose index does not lie inside it (RanvikReader::CheckIndexInFile).
-Status RecordList(RanvikReader& reader, std::vector<LocateResult>* records);
+// Records 1 to the record count of the reader, in order: the record list
+// that a patch applies to or leads to.
+std::vector<LocateResult> RecordList(const RanvikReader& reader);
 
 // Applies the patch's changes to the older database's records, which must be
 // as many as the header says: keeps every record that no Delete names, gives

@@ -1,5 +1,6 @@
 // The lookup functions of the C interface, over the database reader.
 #include <memory>
+#include <new>
 #include <string>
 
 #include "client/c_interface.h"
@@ -16,14 +17,14 @@ namespace ranvik {
 namespace {
 
 Status Open(ranvik_db* db, const char* path) {
-  return OpenDatabaseFile(path == nullptr ? std::string() : std::string(path), &db->reader);
+  // A release is replaced by a rename, never rewritten in place, so the
+  // library maps the file rather than reading it.
+  return OpenDatabaseFile(path == nullptr ? std::string() : std::string(path), FileAccess::kMap, &db->reader);
 }
 
 // Whether a lookup can be made: a database open and a record to fill.
-Status CheckLookup(const ranvik_db* db, const ranvik_record* record) {
-  if (db->reader == nullptr) return Status::InvalidArgument("", "no database is open");
-  if (record == nullptr) return Status::InvalidArgument("", "no record to fill");
-  return Status::OK();
+int32_t CheckLookup(const ranvik_db* db, const ranvik_record* record) {
+  return db == nullptr || db->reader == nullptr || record == nullptr ? RANVIK_ERROR_INVALID_ARGUMENT : RANVIK_OK;
 }
 
 void Fill(const LocateResult& found, ranvik_record* record) {
@@ -32,8 +33,6 @@ void Fill(const LocateResult& found, ranvik_record* record) {
 
 }  // namespace
 }  // namespace ranvik
-
-using ranvik::Status;
 
 extern "C" {
 
@@ -60,41 +59,29 @@ uint32_t ranvik_db_version(const ranvik_db* db) {
   return db != nullptr && db->reader != nullptr ? db->reader->GetInfo().version : 0;
 }
 
-int32_t ranvik_db_lookup(ranvik_db* db, uint32_t address, ranvik_record* record) {
-  if (db == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
-  return ranvik::RunGuarded(&db->message, [&] {
-    const Status usable = ranvik::CheckLookup(db, record);
-    if (usable.ok()) ranvik::Fill(*db->reader->Locate(address), record);
-    return usable;
-  });
+// The lookups only read the handle, so that any number of threads may share
+// it; they leave its message as it is.
+int32_t ranvik_db_lookup(const ranvik_db* db, uint32_t address, ranvik_record* record) {
+  const int32_t usable = ranvik::CheckLookup(db, record);
+  if (usable == RANVIK_OK) ranvik::Fill(db->reader->Locate(address), record);
+  return usable;
 }
 
-int32_t ranvik_db_lookup_text(ranvik_db* db, const char* address, ranvik_record* record) {
-  if (db == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
-  return ranvik::RunGuarded(&db->message, [&] {
-    if (address == nullptr || !ranvik::IsDottedIPv4(address)) {
-      const std::string shown = address == nullptr ? "(null)" : "\"" + std::string(address) + "\"";
-      return Status::InvalidArgument(shown, "not an IPv4 address a.b.c.d");
-    }
-    const Status usable = ranvik::CheckLookup(db, record);
-    if (usable.ok()) ranvik::Fill(*db->reader->Locate(ranvik::ParseIPv4(address)), record);
-    return usable;
-  });
+int32_t ranvik_db_lookup_text(const ranvik_db* db, const char* address, ranvik_record* record) {
+  try {
+    if (address == nullptr || !ranvik::IsDottedIPv4(address)) return RANVIK_ERROR_INVALID_ARGUMENT;
+  } catch (const std::bad_alloc&) {  // the text's copy, for a long one
+    return RANVIK_ERROR_OUT_OF_MEMORY;
+  }
+  return ranvik_db_lookup(db, ranvik::ParseIPv4(address), record);
 }
 
-int32_t ranvik_db_record(ranvik_db* db, uint32_t number, ranvik_record* record) {
-  if (db == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
-  return ranvik::RunGuarded(&db->message, [&] {
-    const Status usable = ranvik::CheckLookup(db, record);
-    if (!usable.ok()) return usable;
-    const uint32_t count = db->reader->GetInfo().recordCount;
-    if (number == 0 || number > count) {
-      return Status::NotFound("record " + std::to_string(number),
-                              "the database has records 1 to " + std::to_string(count));
-    }
-    ranvik::Fill(*db->reader->GetRecord(number), record);
-    return Status::OK();
-  });
+int32_t ranvik_db_record(const ranvik_db* db, uint32_t number, ranvik_record* record) {
+  const int32_t usable = ranvik::CheckLookup(db, record);
+  if (usable != RANVIK_OK) return usable;
+  if (number == 0 || number > db->reader->GetInfo().recordCount) return RANVIK_ERROR_NOT_FOUND;
+  ranvik::Fill(db->reader->GetRecord(number), record);
+  return RANVIK_OK;
 }
 
 const char* ranvik_db_message(const ranvik_db* db) { return db != nullptr ? db->message.c_str() : ""; }

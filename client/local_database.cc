@@ -6,59 +6,23 @@
 #include "platform/utf.h"
 
 namespace ranvik {
-namespace {
 
-constexpr uint64_t kLargestFile = UINT32_MAX;  // offsets are 32-bit
-
-// Why the reader refused `path`: it is missing, unreadable, or no database.
-Status OpenFailure(const std::string& path) {
-  std::string start;
-  uint64_t size = 0;
-  const Status readable = platform::ReadFileStart(platform::Utf16FromUtf8(path), 0, &start, &size);
-  if (readable.IsNotFound()) return Status::NotFound(path, "no such file");
-  if (!readable.ok()) return Status::IOError(path, "cannot be read");
-  return Status::NotADatabase(path, "not a database: its index does not fit its size");
-}
-
-}  // namespace
-
-Status OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* reader) {
+Status OpenDatabaseFile(const std::string& path, FileAccess access, std::unique_ptr<RanvikReader>* reader) {
   reader->reset();
-  if (path.empty()) {
-    return Status::InvalidArgument("", "no database path");
-  }
-  const std::u16string wide = platform::Utf16FromUtf8(path);
-  uint64_t size = 0;
-  if (platform::FileSizeOf(wide, &size).ok() && size > kLargestFile) {
-    return Status::TooLarge(path, "a database must be smaller than 4 GiB");
-  }
-  auto opened = std::make_unique<RanvikReader>(wide.c_str());
-  if (!opened->IsValid()) return OpenFailure(path);
-  *reader = std::move(opened);
-  return Status::OK();
+  if (path.empty()) return Status::InvalidArgument("", "no database path");
+  const Status opened = RanvikReader::Open(platform::Utf16FromUtf8(path), access, reader);
+  // A file that breaks the database's rules is no database to a client; one
+  // that is no plain file, or that the system refuses, cannot be read.
+  if (opened.ok() || opened.IsNotFound()) return opened;
+  return opened.As(opened.IsCorruption() ? Status::Code::kNotADatabase : Status::Code::kIoError);
 }
 
 Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database) {
   std::unique_ptr<RanvikReader> reader;
-  RANVIK_RETURN_IF_ERROR(OpenDatabaseFile(path, &reader));
-  std::vector<LocateResult> records;
-  const Status listed = RecordList(*reader, &records);
-  if (!listed.ok()) return listed.Within(path).As(Status::Code::kNotADatabase);
-  // The reader lets go of its file before the file is replaced; the texts
-  // move to a copy of its bytes, at the same offsets.
-  const platform::ByteSpan view = reader->FileBytes();
-  const char* const begin = static_cast<const char*>(view.data);
-  auto bytes = std::make_shared<const std::string>(begin, view.size);
-  const auto rebased = [&](const char* text) {
-    return text >= begin && text < begin + view.size ? bytes->data() + (text - begin) : text;
-  };
-  for (LocateResult& record : records) {
-    record.country = rebased(record.country);
-    record.area = rebased(record.area);
-  }
+  RANVIK_RETURN_IF_ERROR(OpenDatabaseFile(path, FileAccess::kRead, &reader));
   database->version = reader->GetInfo().version;
-  database->records = std::move(records);
-  database->owners = {std::move(bytes)};
+  database->records = RecordList(*reader);
+  database->owners = {reader->BytesOwner()};
   return Status::OK();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <new>
+#include <string>
 
 #include "database/little_endian.h"
 #include "platform/prefetch.h"
@@ -27,20 +28,21 @@ uint32_t CountAtMost(const uint16_t* values, uint32_t count, uint16_t value) {
 
 }  // namespace
 
-bool AddressIndex::Build(const uint8_t* view, uint64_t viewSize, uint32_t firstEntryOffset, uint32_t count) {
+Status AddressIndex::Build(const uint8_t* firstEntry, uint32_t count) {
   assert(!IsBuilt() && count >= 1);
-  if (firstEntryOffset > viewSize || (viewSize - firstEntryOffset) / kEntrySize < count) return false;
-  const uint8_t* firstEntry = view + firstEntryOffset;
   const uint32_t starts = count - 1;  // the first entry's start IP is never compared
   std::unique_ptr<uint32_t[]> upperHalfStarts(new (std::nothrow) uint32_t[kUpperHalves + 1]);
   std::unique_ptr<uint16_t[]> lowerHalves(new (std::nothrow) uint16_t[starts == 0 ? 1 : starts]);
-  if (upperHalfStarts == nullptr || lowerHalves == nullptr) return false;
+  if (upperHalfStarts == nullptr || lowerHalves == nullptr) {
+    return Status::OutOfMemory("", "not enough memory for the lookup index of its " + std::to_string(count) +
+                                       " records");
+  }
 
   uint32_t upperHalf = 0;  // slots below it are filled
   uint32_t previous = 0;
   for (uint32_t position = 0; position < starts; ++position) {
     const uint32_t start = LoadLE32(firstEntry + (position + 1) * kEntrySize);
-    if (start < previous) return false;
+    if (start < previous) return Status::OK();
     previous = start;
     while (upperHalf <= start >> 16) upperHalfStarts[upperHalf++] = position;
     lowerHalves[position] = static_cast<uint16_t>(start);
@@ -50,7 +52,7 @@ bool AddressIndex::Build(const uint8_t* view, uint64_t viewSize, uint32_t firstE
   firstEntry_ = firstEntry;
   upperHalfStarts_ = std::move(upperHalfStarts);
   lowerHalves_ = std::move(lowerHalves);
-  return true;
+  return Status::OK();
 }
 
 uint32_t AddressIndex::Find(uint32_t address) const {

@@ -5,11 +5,11 @@
 // Find gives exactly the entry that the plain binary search over the file's
 // index gives (see RanvikReader::Locate): the last entry from the second on
 // whose start IP is at most the address, or the first entry when there is
-// none. That holds because Build accepts only an index that lies wholly
-// inside the file and whose start IPs, from the second entry on, never
-// decrease; on such an index the plain search's answer is the number of
-// those start IPs that are at most the address. Any other index (a damaged
-// file) is declined, and the caller keeps to the plain search.
+// none. That holds because Build accepts only an index whose start IPs, from
+// the second entry on, never decrease; on such an index the plain search's
+// answer is the number of those start IPs that are at most the address. Any
+// other index (a damaged file) is declined, and the caller keeps to the plain
+// search.
 //
 // Layout: the start IPs are split into their upper and lower 16 bits. A
 // table of 2^16 + 1 positions gives, for each upper half, where the start
@@ -18,23 +18,26 @@
 // the few lower halves of its upper half. For 350,000 records that is 256 KiB
 // plus 700 KiB, small enough to stay in the processor's caches.
 //
-// Not thread-safe; the owner serialises use. Movable, not copyable.
+// Once built, Find may be called from any number of threads at once.
+// Movable, not copyable.
 #ifndef RANVIK_DATABASE_ADDRESS_INDEX_H_
 #define RANVIK_DATABASE_ADDRESS_INDEX_H_
 
 #include <cstdint>
 #include <memory>
 
+#include "platform/status.h"
+
 namespace ranvik {
 
 class AddressIndex {
  public:
-  // Builds the index of `count` entries of 7 bytes at `firstEntry`, which
-  // lies at `firstEntryOffset` in a view of `viewSize` bytes. False when the
-  // entries do not all lie inside the view, when their start IPs decrease
-  // anywhere from the second entry on, or when memory is short; the index
-  // then stays unbuilt.
-  bool Build(const uint8_t* view, uint64_t viewSize, uint32_t firstEntryOffset, uint32_t count);
+  // Builds the index of the `count` (at least 1) entries of 7 bytes from
+  // `firstEntry`, which must all be readable. OutOfMemory when memory is
+  // short. When their start IPs decrease anywhere from the second entry on,
+  // the index stays unbuilt, and that is no failure: the caller searches the
+  // entries in place.
+  Status Build(const uint8_t* firstEntry, uint32_t count);
   bool IsBuilt() const { return upperHalfStarts_ != nullptr; }
 
   // The entry, counted from 0, that the plain search gives for `address`.

@@ -1,85 +1,100 @@
-// Read-only access to one Ranvik database file, held whole for reading.
+// Read-only access to one Ranvik database over bytes that nothing changes
+// while the reader lives.
 //
-// The constructor looks at the file's header and size, applies the validity
-// rules, and only then takes the whole file (platform::FileImage: a mapping
-// where the system keeps a mapped file from being cut short, a copy in
-// memory elsewhere), so that a file cut short meanwhile cannot end the
-// process. A file that fails the rules (or cannot be opened or held, or is of
-// 4 GiB or more, beyond the format's 32-bit offsets) gives an invalid reader,
-// whose every lookup returns the fallback record (0, 0, "", ""). Texts are
-// pointers into the held bytes and stay usable until the reader is destroyed.
+// Open takes the file's bytes (read into memory, or mapped: see FileAccess),
+// applies the validity rules and builds the lookup index (address_index.h).
+// Every refusal is a Status that names the file and says why: the system's
+// reason for a file that cannot be opened (NotFound, IOError such as
+// "Permission denied"), "not a database" and the rule that it breaks
+// (Corruption), a file of 4 GiB or more, beyond the format's 32-bit offsets
+// (TooLarge), or memory that cannot hold it or its index (OutOfMemory).
+// Besides the format's rules, a first index offset above the last is refused:
+// its index would wrap around the 32-bit offsets, with entries outside the
+// file. So every index entry of an open reader lies inside its bytes.
 //
-// A damaged file that passes the validity rules is read within its bounds:
-// a record whose index entry, end IP, location redirect or text redirect does
-// not lie wholly inside the file is the fallback record, and a text that has
-// no NUL before the end of the file reads as the empty text. The rules let a
-// first index offset above the last pass, with a record count of up to 613
-// million whose entries lie mostly outside the file; CheckIndexInFile tells
-// such a file, which the programs refuse to work on.
+// A damaged file that passes the rules is read within its bounds: a record
+// whose end IP, location redirect or text redirect does not lie wholly inside
+// the file is the fallback record (0, 0, "", ""), and a text that has no NUL
+// before the end of the file reads as the empty text. An index whose start
+// IPs decrease somewhere is searched in place instead of through the lookup
+// index, with the same results as the plain binary search.
 //
-// The first lookup by address builds a compact copy of the index's start IPs
-// (see address_index.h), which later lookups by address search instead of
-// the mapped index, with the same results; a damaged index is searched in
-// place as before.
-//
-// One thread at a time: every lookup overwrites the one result record. The
-// class is final because it is destroyed through its own type only.
+// The bytes are shared: texts point into them, and they stay readable for as
+// long as the reader or anyone holding BytesOwner() keeps them. Lookups are
+// const, allocate nothing and return records by value, so any number of
+// threads may use one reader at once.
 #ifndef RANVIK_DATABASE_RANVIK_READER_H_
 #define RANVIK_DATABASE_RANVIK_READER_H_
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "database/address_index.h"
-#include "database/locate_base.h"
+#include "database/locate_result.h"
 #include "platform/platform.h"
 #include "platform/status.h"
 
 namespace ranvik {
 
-class RanvikReader final : public LocateBase {
+// How a reader takes its file's bytes.
+enum class FileAccess {
+  // Read whole into memory: for a file that someone may rewrite or cut short
+  // while it is read, such as one that an operator dropped.
+  kRead,
+  // Mapped read-only, nothing read until it is looked up: only for a file
+  // that is replaced by a rename, never rewritten in place (FileImage::Map).
+  kMap,
+};
+
+class RanvikReader {
  public:
-  explicit RanvikReader(const char16_t* path);
+  // Opens the database file at `path` into *reader, which is null on failure.
+  static Status Open(const std::u16string& path, FileAccess access, std::unique_ptr<RanvikReader>* reader);
+  // Opens the database that `bytes` hold (standard input, say); `name` names
+  // it in failures.
+  static Status OpenBytes(std::string bytes, const std::string& name, std::unique_ptr<RanvikReader>* reader);
+
   RanvikReader(const RanvikReader&) = delete;
   RanvikReader& operator=(const RanvikReader&) = delete;
 
-  bool IsValid() const { return valid_; }
   const DatabaseInfo& GetInfo() const { return info_; }
-  // The number of bytes of a valid reader's file.
-  uint64_t FileSize() const { return viewSize_; }
-  // Ok when every index entry of a valid reader lies inside its file;
-  // otherwise a Corruption that says where the index lies.
-  Status CheckIndexInFile() const;
   // The whole file as the reader holds it, so that a copy of it is the very
-  // file that was checked (empty for an invalid reader).
-  platform::ByteSpan FileBytes() const { return platform::ByteSpan{view_, viewSize_}; }
+  // file that was checked.
+  platform::ByteSpan FileBytes() const { return platform::ByteSpan{view_, static_cast<size_t>(viewSize_)}; }
+  uint64_t FileSize() const { return viewSize_; }
+  // Keeps the bytes, and so every text of the records, alive after the reader.
+  std::shared_ptr<const void> BytesOwner() const { return owner_; }
 
-  const LocateResult* GetRecord(uint32_t recordNumber) override;
-  const LocateResult* Locate(const char* dottedText) override;
-  const LocateResult* Locate(uint32_t address) override;
+  // Record `recordNumber`, counted from 1; the fallback record for a number
+  // outside 1 to the record count.
+  LocateResult GetRecord(uint32_t recordNumber) const;
+  // The record for `address`: the last record from the second on whose start
+  // IP is at most the address, else the first record.
+  LocateResult Locate(uint32_t address) const;
 
  private:
-  const LocateResult* Fallback();
-  // The file offset of index entry `entry` (counted from 0).
-  uint32_t EntryOffset(uint32_t entry) const;
-  // Index entry `entry`, or null when it is not in the file.
+  RanvikReader(std::shared_ptr<const void> owner, const uint8_t* view, uint64_t viewSize);
+  // Checks the bytes that `owner` keeps and makes the reader over them.
+  static Status OpenHeld(std::shared_ptr<const void> owner, const uint8_t* view, uint64_t viewSize,
+                         const std::string& name, std::unique_ptr<RanvikReader>* reader);
+
+  // Index entry `entry` (counted from 0), which lies inside the file.
   const uint8_t* IndexEntry(uint32_t entry) const;
-  // Asks the processor to fetch index entry `entry`, if it is in the file.
-  void PrefetchEntry(uint32_t entry) const;
+  // The plain binary search over the file's index.
+  uint32_t SearchIndex(uint32_t address) const;
   // True when `length` bytes from `offset` lie inside the file.
   bool Holds(uint64_t offset, uint64_t length) const;
   // The NUL-terminated text at `offset`, or the empty text when it has no NUL
   // inside the file.
   const char* TextAt(uint64_t offset) const;
 
-  bool valid_;
-  platform::FileImage image_;  // a valid reader's file, released with the reader
-  const uint8_t* view_;        // the image's bytes
-  DatabaseInfo info_;
-  LocateResult result_;
-  uint64_t viewSize_;   // the file's length, which bounds every read
+  const std::shared_ptr<const void> owner_;  // what keeps the bytes
+  const uint8_t* const view_;                // the file's first byte
+  const uint64_t viewSize_;                  // the file's length, which bounds every read
   uint64_t textLimit_;  // one past the file's last NUL: a text starting below it ends inside the file
-  bool addressIndexTried_ = false;
-  AddressIndex addressIndex_;  // built at the first lookup by address, where the index allows it
+  DatabaseInfo info_;
+  AddressIndex addressIndex_;  // built at the open unless the index's start IPs decrease
 };
 
 }  // namespace ranvik

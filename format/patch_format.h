@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "database/locate_base.h"
+#include "database/locate_result.h"
 #include "platform/status.h"
 
 namespace ranvik {

@@ -22,14 +22,14 @@ class TextBudget {
         textBytesLeft_(kWalkTextBytesPerFileByte * (older.FileSize() + newer.FileSize()) + kWalkTextAllowance),
         poolLimit_(kPoolBytesPerFileByte * newer.FileSize()) {}
 
-  // Record `recordNumber` of `reader`, its texts counted; null once the walk
-  // has looked at more text than it may.
-  const LocateResult* Look(RanvikReader& reader, uint32_t recordNumber) {
-    const LocateResult* record = reader.GetRecord(recordNumber);
+  // Record `recordNumber` of `reader` into *record, its texts counted; false
+  // once the walk has looked at more text than it may.
+  bool Look(const RanvikReader& reader, uint32_t recordNumber, LocateResult* record) {
+    *record = reader.GetRecord(recordNumber);
     const uint64_t textBytes = std::strlen(record->country) + std::strlen(record->area) + 2;
-    if (textBytes > textBytesLeft_) return nullptr;
+    if (textBytes > textBytesLeft_) return false;
     textBytesLeft_ -= textBytes;
-    return record;
+    return true;
   }
 
   // False once the pools hold more than they may.
@@ -75,12 +75,12 @@ bool AppendTextChange(uint32_t index, ChangeKind kind, uint32_t startIP, const L
 // The records passed over since the last matching pair, closed by the pair
 // whose older record is o + 1: Deletes of the older ones, then Inserts of the
 // newer ones after older record o.
-Status WriteRun(RanvikReader& newer, uint32_t olderMark, uint32_t o, uint32_t newerMark, uint32_t n,
+Status WriteRun(const RanvikReader& newer, uint32_t olderMark, uint32_t o, uint32_t newerMark, uint32_t n,
                 const WalkOutput& out, TextBudget* budget) {
   for (uint32_t k = olderMark + 1; k <= o; ++k) AppendChange(ChangeRecord{k, kDelete, 0, 0, 0}, out);
   for (uint32_t k = newerMark + 1; k <= n; ++k) {
-    const LocateResult* record = budget->Look(newer, k);
-    if (record == nullptr || !AppendTextChange(o, kInsert, record->startIP, *record, out, *budget)) {
+    LocateResult record;
+    if (!budget->Look(newer, k, &record) || !AppendTextChange(o, kInsert, record.startIP, record, out, *budget)) {
       return OverBudget();
     }
   }
@@ -94,7 +94,7 @@ void AppendBytes(std::vector<uint8_t>* bytes, const void* start, size_t length) 
   bytes->insert(bytes->end(), first, first + length);
 }
 
-Status DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t>* recordArea,
+Status DiffRecords(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
                    StringPool* countryPool, StringPool* areaPool) {
   const WalkOutput out{recordArea, countryPool, areaPool};
   TextBudget budget(older, newer, out);
@@ -107,11 +107,11 @@ Status DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t
   bool runPending = false;
 
   while (o < olderCount && n < newerCount) {
-    const LocateResult* a = budget.Look(older, o + 1);
-    const LocateResult* b = budget.Look(newer, n + 1);
-    if (a == nullptr || b == nullptr) return OverBudget();
-    if (!IsMatchingPair(*a, *b)) {
-      if (ComesBefore(*a, *b)) {
+    LocateResult a;
+    LocateResult b;
+    if (!budget.Look(older, o + 1, &a) || !budget.Look(newer, n + 1, &b)) return OverBudget();
+    if (!IsMatchingPair(a, b)) {
+      if (ComesBefore(a, b)) {
         ++o;
       } else {
         ++n;
@@ -122,12 +122,9 @@ Status DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t
     if (runPending) {
       RANVIK_RETURN_IF_ERROR(WriteRun(newer, olderMark, o, newerMark, n, out, &budget));
       runPending = false;
-      // The run's Inserts overwrote the newer reader's result; the older one's stands.
-      b = budget.Look(newer, n + 1);
-      if (b == nullptr) return OverBudget();
     }
-    if ((std::strcmp(a->country, b->country) != 0 || std::strcmp(a->area, b->area) != 0) &&
-        !AppendTextChange(o + 1, kModify, 0, *b, out, budget)) {
+    if ((std::strcmp(a.country, b.country) != 0 || std::strcmp(a.area, b.area) != 0) &&
+        !AppendTextChange(o + 1, kModify, 0, b, out, budget)) {
       return OverBudget();
     }
     ++o;

@@ -26,7 +26,7 @@ void AppendBytes(std::vector<uint8_t>* bytes, const void* start, size_t length);
 // can fill. A pair that needs more (texts that overlap in the file, as
 // suffixes of one long run do, or one long text behind many index entries)
 // is refused with TooLarge; what was appended is then of no use.
-Status DiffRecords(RanvikReader& older, RanvikReader& newer, std::vector<uint8_t>* recordArea,
+Status DiffRecords(const RanvikReader& older, const RanvikReader& newer, std::vector<uint8_t>* recordArea,
                    StringPool* countryPool, StringPool* areaPool);
 
 // Databases whose records carry texts a few times as long as their own share

@@ -30,8 +30,8 @@ class GeneratorTurn {
   GeneratorTurn(const GeneratorTurn&) = delete;
   GeneratorTurn& operator=(const GeneratorTurn&) = delete;
 
-  // Logs the outcome of the run (ok: the patch was written), then gives the
-  // turn back.
+  // Logs the outcome of the run (ok when the patch was written, else why
+  // not), then gives the turn back.
   void Finish(const Status& outcome);
 
  private:

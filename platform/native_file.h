@@ -76,6 +76,9 @@ class NativeFile {
   static ranvik::Status RemoveIfAbandoned(const std::u16string& path);
 
   bool IsOpen() const { return handle_ != kClosed; }
+  // The descriptor or HANDLE, for the calls that the platform's file image
+  // makes on it (a mapping); it stays this object's to close.
+  intptr_t NativeHandle() const { return handle_; }
 
   // The number of bytes in the file now.
   ranvik::Status Size(uint64_t* size);

@@ -51,22 +51,28 @@ void FailWritesBeyondFileSizeLimit();
 
 // ---- A whole file held for reading ----------------------------------------
 
-// The bytes of a whole plain file, readable for as long as the object lives,
-// whatever happens to the file meanwhile. On Windows they are a read-only
-// mapping: the system refuses to cut short a file that is mapped. POSIX
-// systems do not, and a mapped page that the file no longer holds ends the
-// process (SIGBUS), so there they are a copy read into memory. Move-only; an
-// empty object holds nothing.
+// The bytes of a whole plain file, readable for as long as the object lives.
+// Open reads them into memory: a copy that nothing outside the process can
+// change, for files that others may rewrite or cut short meanwhile. Map maps
+// the file read-only instead, without reading it: only for a file that is
+// replaced by moving a new one over its name and never rewritten in place,
+// because on POSIX systems a mapped page that the file no longer holds ends
+// the process (SIGBUS); Windows refuses to cut a mapped file short, and to
+// replace it. Move-only; an empty object holds nothing. Its bytes may be read
+// from any number of threads at once.
 class FileImage {
  public:
   FileImage() = default;
   ~FileImage() { Free(); }
-  FileImage(FileImage&& other) noexcept : data_(other.data_), size_(other.size_) { other.Forget(); }
+  FileImage(FileImage&& other) noexcept : data_(other.data_), size_(other.size_), mapped_(other.mapped_) {
+    other.Forget();
+  }
   FileImage& operator=(FileImage&& other) noexcept {
     if (this != &other) {
       Free();
       data_ = other.data_;
       size_ = other.size_;
+      mapped_ = other.mapped_;
       other.Forget();
     }
     return *this;
@@ -78,22 +84,26 @@ class FileImage {
   // any earlier bytes. A folder, a device, a pipe and an empty file are
   // refused without waiting for anything; so is a file of more than
   // `sizeLimit` bytes (TooLarge), before any of it is read, and a file that
-  // memory cannot hold. A file cut short while it is read holds what was read.
+  // memory cannot hold (OutOfMemory). Open reads the file; a file cut short
+  // while it is read holds what was read. Map maps it (see above).
   static ranvik::Status Open(const std::u16string& path, uint64_t sizeLimit, FileImage* image);
+  static ranvik::Status Map(const std::u16string& path, uint64_t sizeLimit, FileImage* image);
 
   const uint8_t* data() const { return data_; }
   uint64_t size() const { return size_; }
 
  private:
-  FileImage(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
+  FileImage(const uint8_t* data, uint64_t size, bool mapped) : data_(data), size_(size), mapped_(mapped) {}
   void Free();
   void Forget() {
     data_ = nullptr;
     size_ = 0;
+    mapped_ = false;
   }
 
   const uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
+  bool mapped_ = false;  // a mapping to unmap rather than memory to free
 };
 
 // ---- Whole files ----------------------------------------------------------

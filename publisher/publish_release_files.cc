@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "database/ranvik_reader.h"
@@ -145,12 +146,12 @@ Status DescribeArchive(const std::u16string& datFolder, uint32_t version, Manife
                        std::string* database) {
   const std::u16string path = Child(datFolder, ArchiveName(version));
   const std::string what = platform::Utf8FromUtf16(path);
-  RanvikReader reader(path.c_str());
-  if (!reader.IsValid()) return Status::Corruption(what, "no valid database");
-  const DatabaseInfo info = reader.GetInfo();
+  std::unique_ptr<RanvikReader> reader;
+  RANVIK_RETURN_IF_ERROR(RanvikReader::Open(path, FileAccess::kRead, &reader));
+  const DatabaseInfo info = reader->GetInfo();
   if (info.version != version) return Status::Corruption(what, "holds version " + VersionText(info.version));
   // The reader holds the very bytes that it checked.
-  const platform::ByteSpan bytes = reader.FileBytes();
+  const platform::ByteSpan bytes = reader->FileBytes();
   database->assign(static_cast<const char*>(bytes.data), bytes.size);
   entry->version = version;
   entry->records = info.recordCount;
@@ -161,8 +162,8 @@ Status DescribeArchive(const std::u16string& datFolder, uint32_t version, Manife
   RecordsDigest digest;
   RANVIK_RETURN_IF_ERROR(digest.Init());
   for (uint32_t k = 1; k <= info.recordCount; ++k) {
-    const LocateResult* record = reader.GetRecord(k);
-    RANVIK_RETURN_IF_ERROR(digest.Add(record->startIP, record->endIP, record->country, record->area));
+    const LocateResult record = reader->GetRecord(k);
+    RANVIK_RETURN_IF_ERROR(digest.Add(record.startIP, record.endIP, record.country, record.area));
   }
   return digest.Final(&entry->recordsSha256).Within(what);
 }

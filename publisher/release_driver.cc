@@ -1,6 +1,7 @@
 #include "publisher/release_driver.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "format/program_folder.h"
@@ -197,11 +198,15 @@ bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* 
 
 int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator) {
   if (arguments.size() < 2) return theOperator->ShowMessage(kDropPrompt);
-  // The reader holds the dropped file until the message has been closed.
-  RanvikReader reader(arguments[1].c_str());
-  // A file whose index does not lie inside it passes the rules, but is no database to release.
-  if (!reader.IsValid() || !reader.CheckIndexInFile().ok()) return theOperator->ShowMessage(kDropPrompt);
-  theOperator->NoteVersion(reader.GetInfo().version);
+  // The reader holds the bytes of the dropped file, read whole (an operator's
+  // file may change meanwhile), until the message has been closed.
+  std::unique_ptr<RanvikReader> reader;
+  const Status opened = RanvikReader::Open(arguments[1], FileAccess::kRead, &reader);
+  if (!opened.ok()) {
+    theOperator->ReportFailure("cannot open", opened);
+    return theOperator->ShowMessage(kDropPrompt);
+  }
+  theOperator->NoteVersion(reader->GetInfo().version);
 
   std::u16string programFolder;
   const Status located = ProgramFolderOf(program, &programFolder);
@@ -213,7 +218,7 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   // A folder that cannot be made shows up as a failed copy or write below.
   platform::CreateFolder(paths.datFolder);
   platform::CreateFolder(paths.webFolder);
-  return theOperator->ShowMessage(ReleaseInTurn(paths, reader, theOperator));
+  return theOperator->ShowMessage(ReleaseInTurn(paths, *reader, theOperator));
 }
 
 }  // namespace ranvik

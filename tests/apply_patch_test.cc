@@ -62,11 +62,9 @@ TEST(ApplyPatchTest, InsertedRecordsShareTheirPoolTextsInsteadOfCopies) {
 TEST(ApplyPatchTest, RecordListHoldsEveryRecordOfTheReader) {
   ranvik_test::TempFolder folder;
   const std::vector<BuildRecord> records = ranvik_test::ExampleNewer();
-  RanvikReader reader(ranvik_test::Wide(ranvik_test::WriteDatabase(folder.Child("r.dat"), records)).c_str());
-  ASSERT_TRUE(reader.IsValid());
-  std::vector<LocateResult> listed;
-  ASSERT_TRUE(RecordList(reader, &listed).ok());
-  EXPECT_EQ(Owned(listed), records);
+  const auto reader = ranvik_test::OpenReader(ranvik_test::WriteDatabase(folder.Child("r.dat"), records));
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(Owned(RecordList(*reader)), records);
 }
 
 // Applying lists the records first, so it meets every check of both; then

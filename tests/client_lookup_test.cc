@@ -13,6 +13,7 @@
 #include "platform/utf.h"
 #include "ranvik/client.h"
 #include "tests/support/database_files.h"
+#include "tests/support/refused_databases.h"
 #include "tests/support/temp_folder.h"
 
 namespace ranvik_test {
@@ -74,17 +75,13 @@ TEST_F(ClientLookupTest, RefusesRecordNumbersAndAddressTextsOutOfForm) {
   ASSERT_EQ(ranvik_db_open(db.handle, path_.c_str()), RANVIK_OK);
   ranvik_record record;
   EXPECT_EQ(ranvik_db_record(db.handle, 0, &record), RANVIK_ERROR_NOT_FOUND);
-  EXPECT_STREQ(ranvik_db_message(db.handle), "record 0: the database has records 1 to 40");
   EXPECT_EQ(ranvik_db_record(db.handle, 41, &record), RANVIK_ERROR_NOT_FOUND);
   for (const char* text : {"1.2.3", "256.1.1.1", "1.2.3.4 ", "a.b.c.d", "", "1..2.3", "1.2.3.4.5"}) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(ranvik_db_lookup_text(db.handle, text, &record), RANVIK_ERROR_INVALID_ARGUMENT);
-    EXPECT_EQ(std::string(ranvik_db_message(db.handle)), "\"" + std::string(text) + "\": not an IPv4 address a.b.c.d");
+    EXPECT_EQ(ranvik_db_lookup_text(db.handle, text, &record), RANVIK_ERROR_INVALID_ARGUMENT) << text;
   }
   EXPECT_EQ(ranvik_db_lookup_text(db.handle, nullptr, &record), RANVIK_ERROR_INVALID_ARGUMENT);
   EXPECT_EQ(ranvik_db_lookup(db.handle, 1, nullptr), RANVIK_ERROR_INVALID_ARGUMENT);
-  // A success clears the message of the failure before it.
-  EXPECT_EQ(ranvik_db_lookup_text(db.handle, "1.2.3.4", &record), RANVIK_OK);
+  // The lookups only read the handle: its message stays that of the open.
   EXPECT_STREQ(ranvik_db_message(db.handle), "");
 }
 
@@ -100,15 +97,22 @@ TEST_F(ClientLookupTest, OpenTellsWhyAFileIsNoDatabase) {
     int32_t error;
     std::string message;
   };
-  const std::vector<Case> cases = {
-      {folder_.Child("missing.dat"), RANVIK_ERROR_NOT_FOUND, folder_.Child("missing.dat") + ": no such file"},
-      {folder_.Child("folder.dat"), RANVIK_ERROR_IO, folder_.Child("folder.dat") + ": cannot be read"},
+  std::vector<Case> cases = {
       {folder_.Child("short.dat"), RANVIK_ERROR_NOT_A_DATABASE,
-       folder_.Child("short.dat") + ": not a database: its index does not fit its size"},
+       folder_.Child("short.dat") + ": not a database: its 8 bytes do not go beyond the 8-byte header"},
       {folder_.Child("bad-index.dat"), RANVIK_ERROR_NOT_A_DATABASE,
-       folder_.Child("bad-index.dat") + ": not a database: its index does not fit its size"},
+       folder_.Child("bad-index.dat") + ": not a database: its index length (the last index offset " +
+           std::to_string(GetLE32(badIndex, 4)) + " less the first " + std::to_string(GetLE32(badIndex, 0)) +
+           ", modulo 2^32) is not a multiple of 7"},
       {"", RANVIK_ERROR_INVALID_ARGUMENT, "no database path"},
   };
+  for (const RefusedDatabase& refused : RefusedDatabases(folder_)) {
+    cases.push_back({refused.path, refused.clientError, refused.path + ": " + refused.reason});
+  }
+#ifndef _WIN32  // Windows refuses to open a folder, in its own words
+  cases.push_back({folder_.Child("folder.dat"), RANVIK_ERROR_IO,
+                   folder_.Child("folder.dat") + ": not a plain file (a folder, a device or a pipe)"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     Db db;
@@ -119,8 +123,8 @@ TEST_F(ClientLookupTest, OpenTellsWhyAFileIsNoDatabase) {
     EXPECT_EQ(ranvik_db_record_count(db.handle), 0u);
     ranvik_record record;
     EXPECT_EQ(ranvik_db_lookup(db.handle, 1, &record), RANVIK_ERROR_INVALID_ARGUMENT);
-    EXPECT_STREQ(ranvik_db_message(db.handle), "no database is open");
   }
+  if (UnreadableFileLeftOut()) GTEST_SKIP() << "permissions do not stop the superuser's reads";
 }
 
 // Handles share nothing, and a record's texts outlive the next lookup.

@@ -110,13 +110,12 @@ TEST(CompressPayloadTest, RejectedSettingsWriteNothing) {
 
 // The payload that Difforge compresses for two database files.
 std::vector<uint8_t> PayloadOf(const std::string& olderPath, const std::string& newerPath) {
-  RanvikReader older(ranvik_test::Wide(olderPath).c_str());
-  RanvikReader newer(ranvik_test::Wide(newerPath).c_str());
-  EXPECT_TRUE(older.IsValid() && newer.IsValid());
+  const auto older = ranvik_test::OpenReader(olderPath);
+  const auto newer = ranvik_test::OpenReader(newerPath);
   std::vector<uint8_t> recordArea;
   StringPool countryPool;
   StringPool areaPool;
-  DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  DiffRecords(*older, *newer, &recordArea, &countryPool, &areaPool);
   return AssemblePayload(&recordArea, countryPool.GetBytes(), areaPool.GetBytes());
 }
 

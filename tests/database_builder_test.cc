@@ -32,22 +32,23 @@ TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
 
   TempFolder folder;
   const std::string path = WriteDatabase(folder.Child("r.dat"), records);
-  ranvik::RanvikReader reader(Wide(path).c_str());
-  ASSERT_TRUE(reader.IsValid());
+  const auto opened = OpenReader(path);
+  ASSERT_NE(opened, nullptr);
+  const ranvik::RanvikReader& reader = *opened;
   ASSERT_EQ(reader.GetInfo().recordCount, records.size());
   EXPECT_EQ(reader.GetInfo().version, 20260630u);
   for (uint32_t k = 1; k <= records.size(); ++k) {
-    const ranvik::LocateResult* r = reader.GetRecord(k);
+    const ranvik::LocateResult r = reader.GetRecord(k);
     const BuildRecord& expected = records[k - 1];
-    ASSERT_EQ(r->startIP, expected.startIP) << k;
-    ASSERT_EQ(r->endIP, expected.endIP) << k;
-    ASSERT_EQ(r->country, expected.country) << k;
-    ASSERT_EQ(r->area, expected.area) << k;
+    ASSERT_EQ(r.startIP, expected.startIP) << k;
+    ASSERT_EQ(r.endIP, expected.endIP) << k;
+    ASSERT_EQ(r.country, expected.country) << k;
+    ASSERT_EQ(r.area, expected.area) << k;
   }
 
   // The records as the reader hands them out, texts in its file, build the same file.
   std::vector<ranvik::LocateResult> views;
-  for (uint32_t k = 1; k <= records.size(); ++k) views.push_back(*reader.GetRecord(k));
+  for (uint32_t k = 1; k <= records.size(); ++k) views.push_back(reader.GetRecord(k));
   std::string again;
   ASSERT_TRUE(BuildDatabase(views, &again).ok());
   EXPECT_EQ(again, ReadFile(path));

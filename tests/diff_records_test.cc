@@ -22,13 +22,12 @@ struct WalkResult {
 
 WalkResult Walk(const std::vector<BuildRecord>& olderRecords, const std::vector<BuildRecord>& newerRecords) {
   ranvik_test::TempFolder folder;
-  RanvikReader older(Wide(ranvik_test::WriteDatabase(folder.Child("older.dat"), olderRecords)).c_str());
-  RanvikReader newer(Wide(ranvik_test::WriteDatabase(folder.Child("newer.dat"), newerRecords)).c_str());
-  EXPECT_TRUE(older.IsValid() && newer.IsValid());
+  const auto older = ranvik_test::OpenReader(ranvik_test::WriteDatabase(folder.Child("older.dat"), olderRecords));
+  const auto newer = ranvik_test::OpenReader(ranvik_test::WriteDatabase(folder.Child("newer.dat"), newerRecords));
   std::vector<uint8_t> recordArea;
   StringPool countryPool;
   StringPool areaPool;
-  const Status walked = DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  const Status walked = DiffRecords(*older, *newer, &recordArea, &countryPool, &areaPool);
   EXPECT_TRUE(walked.ok()) << walked.message();
   EXPECT_EQ(recordArea.size() % kChangeRecordSize, 0u);
   return {ranvik_test::ChangesOf(recordArea.data(), recordArea.size()), BytesOf(countryPool), BytesOf(areaPool)};
@@ -50,16 +49,14 @@ TEST(DiffRecordsTest, ExamplePair) {
 
 TEST(DiffRecordsTest, RecordAreaBytesAreLittleEndian) {
   ranvik_test::TempFolder folder;
-  RanvikReader older(Wide(ranvik_test::WriteDatabase(folder.Child("o.dat"), {{0x01020304, 0x01020304, "C", "x"},
-                                                                               {0x01020305, 0xFFFFFFFF, "V", "p"}}))
-                         .c_str());
-  RanvikReader newer(Wide(ranvik_test::WriteDatabase(folder.Child("n.dat"), {{0x01020300, 0x01020304, "C", "x"},
-                                                                               {0x01020305, 0xFFFFFFFF, "V", "r"}}))
-                         .c_str());
+  const auto older = ranvik_test::OpenReader(ranvik_test::WriteDatabase(
+      folder.Child("o.dat"), {{0x01020304, 0x01020304, "C", "x"}, {0x01020305, 0xFFFFFFFF, "V", "p"}}));
+  const auto newer = ranvik_test::OpenReader(ranvik_test::WriteDatabase(
+      folder.Child("n.dat"), {{0x01020300, 0x01020304, "C", "x"}, {0x01020305, 0xFFFFFFFF, "V", "r"}}));
   std::vector<uint8_t> recordArea;
   StringPool countryPool;
   StringPool areaPool;
-  ASSERT_TRUE(DiffRecords(older, newer, &recordArea, &countryPool, &areaPool).ok());
+  ASSERT_TRUE(DiffRecords(*older, *newer, &recordArea, &countryPool, &areaPool).ok());
   // The run closed by the version records: Delete 1, then the Insert after record 1, then the Modify.
   const std::vector<uint8_t> expected = {
       1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,           // Delete 1

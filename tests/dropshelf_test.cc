@@ -22,6 +22,7 @@
 #include "platform/file_lock.h"
 #include "platform/shared_log.h"
 #include "tests/support/dropshelf_fixtures.h"
+#include "tests/support/refused_databases.h"
 #include "tests/support/text_forms.h"
 
 namespace ranvik_test {
@@ -50,16 +51,15 @@ void ExpectFullReleases(const ProgramFolder& programs, const std::vector<std::st
     const ranvik::ManifestEntry& entry = entries[k];
     const std::string archivePath = programs.Child("dat/" + versions[k] + ".dat");
     const std::string archive = ReadFile(archivePath);
-    ranvik::RanvikReader reader(Wide(archivePath).c_str());
+    const auto reader = ranvik_test::OpenReader(archivePath);
+    ASSERT_NE(reader, nullptr);
     std::string digest;
     ASSERT_TRUE(platform::Sha256OfFile(Wide(archivePath), &digest).ok());
     EXPECT_EQ(std::to_string(entry.version), versions[k]);
-    EXPECT_EQ(entry.records, reader.GetInfo().recordCount);
+    EXPECT_EQ(entry.records, reader->GetInfo().recordCount);
     EXPECT_EQ(entry.size, archive.size());
     EXPECT_EQ(entry.sha256, digest);
-    std::vector<ranvik::LocateResult> records;
-    ASSERT_TRUE(ranvik::RecordList(reader, &records).ok());
-    ASSERT_TRUE(ranvik::DigestOfRecords(records, &digest).ok());
+    ASSERT_TRUE(ranvik::DigestOfRecords(ranvik::RecordList(*reader), &digest).ok());
     EXPECT_EQ(entry.recordsSha256, digest);
     if (k + 2 < versions.size()) {
       EXPECT_EQ(entry.fullPath, "");
@@ -94,9 +94,26 @@ TEST_F(DropshelfTest, AsksForADatabaseAndTouchesNothing) {
     ExpectShown(programs.Drop(arguments), kDropPrompt);
     EXPECT_EQ(ListFolder(programs.path()), (std::vector<std::string>{ProgramFileName("Difforge"),
                                                                      ProgramFileName("Dropshelf"), "dropshelf.log"}));
-    logged.push_back("Dropshelf" + (arguments.empty() ? "" : " \"" + arguments[0] + "\"") + ": refused, no database");
+    logged.push_back("Dropshelf" + (arguments.empty() ? "" : " \"" + arguments[0] + "\"") + ": refused, no database" +
+                     (arguments.empty() ? "" : ": cannot open " + arguments[0] + ": "));
   }
-  EXPECT_EQ(programs.LogLines(), logged);
+  const std::vector<std::string> lines = programs.LogLines();
+  ASSERT_EQ(lines.size(), logged.size());
+  for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].rfind(logged[k], 0), 0u) << lines[k];
+}
+
+// The drop prompt stays the drop prompt; the log says why the file was refused,
+// in the words of the open.
+TEST_F(DropshelfTest, LogsTheCauseOfEveryRefusedDatabase) {
+  ProgramFolder programs;
+  for (const RefusedDatabase& refused : RefusedDatabases(drops_)) {
+    SCOPED_TRACE(refused.name);
+    ExpectShown(programs.Drop({refused.path}), kDropPrompt);
+    EXPECT_EQ(programs.LogLines().back(), "Dropshelf \"" + refused.path + "\": refused, no database: cannot open " +
+                                              refused.path + ": " + refused.reason);
+  }
+  EXPECT_FALSE(FileExists(programs.Child("dat")));
+  if (UnreadableFileLeftOut()) GTEST_SKIP() << "permissions do not stop the superuser's reads";
 }
 
 TEST_F(DropshelfTest, FirstReleaseArchivesAndPublishesTheList) {
@@ -352,7 +369,10 @@ TEST_F(DropshelfTest, LogsEveryRunAndEveryGeneratorInOneLine) {
   // The generator runs on after Dropshelf has logged its run, or before.
   const std::string released = "Dropshelf \"" + februaryFile_ + "\" version 20260202: released";
   if (lines[3] == generated) std::swap(lines[3], lines[4]);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Dropshelf \"" + text + "\": refused, no database",
+  EXPECT_EQ(lines, (std::vector<std::string>{"Dropshelf \"" + text + "\": refused, no database: cannot open " + text +
+                                                 ": not a database: its index length (the last index offset "
+                                                 "1650553953 less the first 1679847278, modulo 2^32) is not a "
+                                                 "multiple of 7",
                                              "Dropshelf \"" + januaryFile_ + "\" version 20260101: released",
                                              "Dropshelf \"" + januaryFile_ +
                                                  "\" version 20260101: refused, already released",

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "client/apply_patch.h"
 #include "database/database_format.h"
 #include "database/little_endian.h"
 #include "database/ranvik_reader.h"
@@ -108,13 +109,11 @@ TEST_P(ForeignLayoutTest, ReadsAsTheRecordsItWasGivenInOtherBytes) {
   const std::string bytes = LayOut(GetParam(), records);
   TempFolder folder;
   WriteFile(folder.Child("foreign.dat"), bytes);
-  ranvik::RanvikReader reader(Wide(folder.Child("foreign.dat")).c_str());
-  ASSERT_TRUE(reader.IsValid());
-  EXPECT_TRUE(reader.CheckIndexInFile().ok());
-  ASSERT_EQ(reader.GetInfo().recordCount, records.size());
-  EXPECT_EQ(reader.GetInfo().version, 20260105u);
-  std::vector<ranvik::LocateResult> read;
-  for (uint32_t k = 1; k <= records.size(); ++k) read.push_back(*reader.GetRecord(k));
+  const auto reader = OpenReader(folder.Child("foreign.dat"));
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(reader->GetInfo().recordCount, records.size());
+  EXPECT_EQ(reader->GetInfo().version, 20260105u);
+  const std::vector<ranvik::LocateResult> read = ranvik::RecordList(*reader);
   EXPECT_EQ(Owned(read), records);
 
   const std::string ours = BuildBytes(records);
@@ -125,7 +124,7 @@ TEST_P(ForeignLayoutTest, ReadsAsTheRecordsItWasGivenInOtherBytes) {
   EXPECT_TRUE(rebuilt == ours);
 
   for (const auto& shape : kShapes) {
-    if (shape.layout == GetParam()) shape.expectShape(ShapeOf(bytes, reader.GetInfo().recordCount), bytes);
+    if (shape.layout == GetParam()) shape.expectShape(ShapeOf(bytes, reader->GetInfo().recordCount), bytes);
   }
 }
 
@@ -133,10 +132,10 @@ TEST_P(ForeignLayoutTest, AVersionRecordAloneIsAValidDatabase) {
   const std::vector<BuildRecord> records = {Records().back()};
   TempFolder folder;
   WriteFile(folder.Child("one.dat"), LayOut(GetParam(), records));
-  ranvik::RanvikReader reader(Wide(folder.Child("one.dat")).c_str());
-  ASSERT_TRUE(reader.IsValid());
-  ASSERT_EQ(reader.GetInfo().recordCount, 1u);
-  EXPECT_EQ(Owned({*reader.GetRecord(1)}), records);
+  const auto reader = OpenReader(folder.Child("one.dat"));
+  ASSERT_NE(reader, nullptr);
+  ASSERT_EQ(reader->GetInfo().recordCount, 1u);
+  EXPECT_EQ(Owned({reader->GetRecord(1)}), records);
 }
 
 TEST_P(ForeignLayoutTest, RefusesWhatTheFormatCannotHold) {

@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kOlder = 20260101;
 constexpr uint32_t kNewer = 20260202;
 const char kWrappedIndex[] =
-    "its index does not lie inside the file: the first index offset (27) lies above the last (23)";
+    "not a database: its index does not lie inside the file: the first index offset (27) lies above the last (23)";
 
 // Runs Difforge on the two files in a folder of their own; it must end with
 // status 0, print nothing and leave nothing but the two files.
@@ -56,7 +56,7 @@ TEST(HostileDatabasesTest, RanvikSaysWhyAWrappedIndexIsRefused) {
   WriteFile(wrapped, WrappedIndexRelease(kNewer));
   // Every command that works on the records refuses the file before it looks at one.
   WriteFile(folder.Child("some.dif"), "not read");
-  const std::string refusal = wrapped + ": a damaged Ranvik database: " + kWrappedIndex;
+  const std::string refusal = wrapped + ": " + kWrappedIndex;
   for (const std::vector<std::string>& call : std::vector<std::vector<std::string>>{
            {"info", wrapped},
            {"dump", wrapped},

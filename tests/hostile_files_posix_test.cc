@@ -38,7 +38,7 @@ TEST_F(HostileFilesTest, RanvikRefusesAFifoOrADeviceWithoutWaiting) {
   const std::string fifo = folder_.Child("fifo");
   MakeFifo(fifo);
   const std::string out = folder_.Child("out");
-  const char kNoDatabase[] = "fifo: no valid Ranvik database";
+  const std::string kNoDatabase = fifo + kNotPlain;
   const struct {
     std::vector<std::string> call;
     std::string fragment;
@@ -127,7 +127,8 @@ TEST_F(HostileFilesTest, NoFileIsReadWholeThatItsFormatDoesNotAllow) {
   EXPECT_EQ(patchInfo.exitStatus, 1);
   EXPECT_EQ(patchInfo.standardError, "ranvik: " + sparse + ": no valid patch: no patch magic\n");
   EXPECT_EQ(limited(ranvik_PATH, {"info", sparse}).standardError,
-            "ranvik: " + sparse + ": no valid Ranvik database (unreadable, or failing the format's validity rules)\n");
+            "ranvik: " + sparse + ": not a database: its last index entry, at 0, does not end the file of " +
+                std::to_string(uint64_t{3} << 30) + " bytes\n");
   EXPECT_EQ(limited(Difforge_PATH, {sparse, older_}).exitStatus, 0);
 
   ProgramFolder programs;

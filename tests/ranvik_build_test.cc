@@ -40,15 +40,15 @@ TEST(RanvikBuildTest, TextsAreStoredInGbkWithTheVersionRecordLast) {
   TempFolder folder;
   WriteFile(folder.Child("a.csv"), kOlderCsv);
   RanvikOk({"build", folder.Child("a.csv"), folder.Child("a.dat"), "--date", "2026-02-03", "--date-form=compact"});
-  ranvik::RanvikReader reader(Wide(folder.Child("a.dat")).c_str());
-  ASSERT_TRUE(reader.IsValid());
-  EXPECT_EQ(reader.GetInfo().recordCount, 8u);
-  EXPECT_EQ(reader.GetInfo().version, 20260203u);
-  EXPECT_STREQ(reader.GetRecord(2)->country, "\xD6\xD0\xB9\xFA");  // 中国
-  const ranvik::LocateResult* last = reader.GetRecord(8);
-  EXPECT_EQ(last->startIP, 0xFFFFFF00u);
-  EXPECT_EQ(last->endIP, 0xFFFFFFFFu);
-  EXPECT_STREQ(last->area, "20260203");
+  const auto reader = ranvik_test::OpenReader(folder.Child("a.dat"));
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->GetInfo().recordCount, 8u);
+  EXPECT_EQ(reader->GetInfo().version, 20260203u);
+  EXPECT_STREQ(reader->GetRecord(2).country, "\xD6\xD0\xB9\xFA");  // 中国
+  const ranvik::LocateResult last = reader->GetRecord(8);
+  EXPECT_EQ(last.startIP, 0xFFFFFF00u);
+  EXPECT_EQ(last.endIP, 0xFFFFFFFFu);
+  EXPECT_STREQ(last.area, "20260203");
 }
 
 // The row cases themselves are release_csv_test's; this is what the program

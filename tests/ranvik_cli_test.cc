@@ -156,7 +156,7 @@ TEST_F(RanvikFilesTest, DashIsStandardInputOrOutputForEveryFile) {
   // Standard input is named as such in messages.
   const ProgramOutcome junk = RanvikWithInput({"info", "-"}, "not a database");
   EXPECT_EQ(junk.exitStatus, 1);
-  EXPECT_EQ(junk.standardError.find("ranvik: standard input: no valid Ranvik database"), 0u) << junk.standardError;
+  EXPECT_EQ(junk.standardError.find("ranvik: standard input: not a database: "), 0u) << junk.standardError;
   const ProgramOutcome badRow = RanvikWithInput({"build", "-", out, "--date", "2026-11-20"}, "1.2.3,4.5.6.7,a,b\n");
   EXPECT_EQ(badRow.standardError.find("ranvik: standard input: line 1: the start IP"), 0u) << badRow.standardError;
 }
@@ -218,10 +218,10 @@ TEST_F(RanvikFilesTest, ErrorsGoToStandardErrorOnOneLineNamingThePathOnce) {
   };
   const FailureCase cases[] = {
       {{"info", missing}, missing, ": no such file"},
-      {{"info", junk}, junk, ": no valid Ranvik database"},
-      {{"info", "--json", junk}, junk, ": no valid Ranvik database"},
+      {{"info", junk}, junk, ": not a database: "},
+      {{"info", "--json", junk}, junk, ": not a database: "},
       {{"lookup", missing, "1.2.3.4"}, missing, ": no such file"},
-      {{"dump", junk}, junk, ": no valid Ranvik database"},
+      {{"dump", junk}, junk, ": not a database: "},
       {{"diff", older_, missing}, missing, ": no such file"},
       {{"patch", "info", missing}, missing, ": no such file"},
       {{"patch", "dump", junk}, junk, ": no valid patch: "},

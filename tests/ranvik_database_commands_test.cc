@@ -34,7 +34,7 @@ TEST(RanvikDatabaseCommandsTest, InfoAsJson) {
 TEST(RanvikDatabaseCommandsTest, InfoOnNoDatabaseSaysWhyOnStandardError) {
   TempFolder folder;
   WriteFile(folder.Child("junk.dat"), "not a database at all");
-  ExpectRanvikFails({"info", folder.Child("junk.dat")}, "junk.dat: no valid Ranvik database");
+  ExpectRanvikFails({"info", folder.Child("junk.dat")}, "junk.dat: not a database: ");
   ExpectRanvikFails({"info", folder.Child("missing.dat")}, "missing.dat: no such file");
 }
 
@@ -128,8 +128,8 @@ TEST(RanvikDatabaseCommandsTest, ErrorsGoToStandardErrorWithStatus1) {
   // A text that is no GBK: a lead byte without its second byte.
   const std::string odd = WriteDatabase(folder.Child("odd.dat"), {{0, 9, "\x81", ""}, {10, 20, "V", "20261120"}});
   ExpectRanvikFails({"lookup", db, "1.0.2"}, "\"1.0.2\" is no IPv4 address");
-  ExpectRanvikFails({"lookup", folder.Child("junk.dat"), "1.0.2.3"}, "no valid Ranvik database");
-  ExpectRanvikFails({"dump", folder.Child("junk.dat")}, "no valid Ranvik database");
+  ExpectRanvikFails({"lookup", folder.Child("junk.dat"), "1.0.2.3"}, "not a database: ");
+  ExpectRanvikFails({"dump", folder.Child("junk.dat")}, "not a database: ");
   ExpectRanvikFails({"dump", odd}, "record 1: the range 0.0.0.0-0.0.0.9: a text is no GBK");
   // JSON carries texts exactly, so the record of that text is refused there.
   ExpectRanvikFails({"lookup", "--json", odd, "0.0.0.1"}, "ranvik: the range 0.0.0.0-0.0.0.9: a text is no GBK");

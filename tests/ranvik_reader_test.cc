@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,79 +48,129 @@ std::string HandMade(const std::string& body, const std::vector<std::pair<uint32
 
 class ReaderTest : public ::testing::Test {
  protected:
-  // Writes the bytes as a database file and opens a reader on it.
-  RanvikReader& Open(const std::string& bytes) {
-    const std::string path = folder_.Child("db" + std::to_string(readers_.size()) + ".dat");
-    WriteFile(path, bytes);
-    readers_.emplace_back(new RanvikReader(Wide(path).c_str()));
+  // Writes the bytes as a database file and opens a reader on it, which must
+  // not be refused.
+  const RanvikReader& Open(const std::string& bytes) {
+    readers_.push_back(OpenReader(Write(bytes)));
+    if (readers_.back() == nullptr) throw std::runtime_error("the open was refused");
     return *readers_.back();
+  }
+
+  // Why the bytes as a database file are refused ("ok" when they are not),
+  // the file's path taken off the front of the message.
+  std::string Refusal(const std::string& bytes, ranvik::FileAccess access = ranvik::FileAccess::kRead) {
+    const std::string path = Write(bytes);
+    std::unique_ptr<RanvikReader> reader;
+    const ranvik::Status opened = RanvikReader::Open(Wide(path), access, &reader);
+    EXPECT_EQ(opened.ok(), reader != nullptr);
+    const std::string message = opened.message();
+    return message.compare(0, path.size() + 2, path + ": ") == 0 ? message.substr(path.size() + 2) : message;
+  }
+
+  std::string Write(const std::string& bytes) {
+    const std::string path = folder_.Child("db" + std::to_string(written_++) + ".dat");
+    WriteFile(path, bytes);
+    return path;
   }
 
   std::string Path(const std::string& name) const { return folder_.Child(name); }
 
   TempFolder folder_;
+  int written_ = 0;
   std::vector<std::unique_ptr<RanvikReader>> readers_;
 };
 
-void ExpectFallback(const LocateResult* record) {
-  EXPECT_EQ(record->startIP, 0u);
-  EXPECT_EQ(record->endIP, 0u);
-  EXPECT_STREQ(record->country, "");
-  EXPECT_STREQ(record->area, "");
+void ExpectFallback(const LocateResult& record) {
+  EXPECT_EQ(record.startIP, 0u);
+  EXPECT_EQ(record.endIP, 0u);
+  EXPECT_STREQ(record.country, "");
+  EXPECT_STREQ(record.area, "");
 }
 
-void ExpectRecord(const LocateResult* record, uint32_t start, uint32_t end, const std::string& country,
+void ExpectRecord(const LocateResult& record, uint32_t start, uint32_t end, const std::string& country,
                   const std::string& area) {
-  EXPECT_EQ(record->startIP, start);
-  EXPECT_EQ(record->endIP, end);
-  EXPECT_EQ(record->country, country);
-  EXPECT_EQ(record->area, area);
+  EXPECT_EQ(record.startIP, start);
+  EXPECT_EQ(record.endIP, end);
+  EXPECT_EQ(record.country, country);
+  EXPECT_EQ(record.area, area);
 }
 
-TEST_F(ReaderTest, ValidityRulesInTheirOrder) {
+// Each rule, in the order in which they are applied, refuses with its own
+// reason; both ways of holding the file say the same.
+TEST_F(ReaderTest, ValidityRulesRefuseInTheirOrderWithTheirReason) {
   const std::string good = BuildBytes(SampleRelease(3, 2026, 12, 20));
+  const uint32_t first = GetLE32(good, 0);
+  const uint32_t last = GetLE32(good, 4);
   std::string notMultipleOfSeven = good;
-  SetLE32(&notMultipleOfSeven, 0, GetLE32(good, 0) + 1);
+  SetLE32(&notMultipleOfSeven, 0, first + 1);
   std::string lastEntryShort = good;  // index of 14 bytes whose last entry ends 1 byte early
   lastEntryShort.push_back('\0');
+  std::string wrapped = good;  // a first index offset above the last passes the format's rules 3 and 4
+  SetLE32(&wrapped, 0, last + 4);
+  std::string beforeTheHeader = good;  // the same, the first entries placed before offset 0
+  SetLE32(&beforeTheHeader, 0, last - 7 * 1000);
+  const std::string wraps = "not a database: its index does not lie inside the file: the first index offset (";
   const struct {
     const char* name;
     std::string bytes;
-    bool valid;
+    std::string refusal;
   } kCases[] = {
-      {"empty", "", false},
-      {"8 bytes", std::string("\x01\x00\x00\x00\x01\x00\x00\x00", 8), false},
+      {"empty", "", "not a database: its 0 bytes do not go beyond the 8-byte header"},
+      {"8 bytes", std::string("\x01\x00\x00\x00\x01\x00\x00\x00", 8),
+       "not a database: its 8 bytes do not go beyond the 8-byte header"},
       // 9 bytes: the one entry at offset 2 overlaps the header and is the last 7 bytes.
-      {"9 bytes", std::string("\x02\x00\x00\x00\x02\x00\x00\x00\x00", 9), true},
-      {"index length not a multiple of 7", notMultipleOfSeven, false},
-      {"last entry not at the end", lastEntryShort, false},
-      {"sample", good, true},
+      {"9 bytes", std::string("\x02\x00\x00\x00\x02\x00\x00\x00\x00", 9), "ok"},
+      {"index length not a multiple of 7", notMultipleOfSeven,
+       "not a database: its index length (the last index offset " + std::to_string(last) + " less the first " +
+           std::to_string(first + 1) + ", modulo 2^32) is not a multiple of 7"},
+      {"last entry not at the end", lastEntryShort,
+       "not a database: its last index entry, at " + std::to_string(last) + ", does not end the file of " +
+           std::to_string(good.size() + 1) + " bytes"},
+      {"wrapped index of 613,566,757 records", wrapped,
+       wraps + std::to_string(last + 4) + ") lies above the last (" + std::to_string(last) + ")"},
+      {"entries before the header", beforeTheHeader,
+       wraps + std::to_string(last - 7000) + ") lies above the last (" + std::to_string(last) + ")"},
+      {"sample", good, "ok"},
   };
   for (const auto& c : kCases) {
-    RanvikReader& reader = Open(c.bytes);
-    EXPECT_EQ(reader.IsValid(), c.valid) << c.name;
-    if (!c.valid) {
-      EXPECT_EQ(reader.GetInfo().version, 0u) << c.name;
-      ExpectFallback(reader.GetRecord(1));
-      ExpectFallback(reader.Locate(0x01020304u));
-      ExpectFallback(reader.Locate("1.2.3.4"));
+    for (const ranvik::FileAccess access : {ranvik::FileAccess::kRead, ranvik::FileAccess::kMap}) {
+      EXPECT_EQ(Refusal(c.bytes, access), c.refusal) << c.name;
     }
+    std::unique_ptr<RanvikReader> reader;
+    const ranvik::Status fromMemory = RanvikReader::OpenBytes(c.bytes, "standard input", &reader);
+    EXPECT_EQ(fromMemory.message(), c.refusal == "ok" ? "ok" : "standard input: " + c.refusal) << c.name;
+    if (!fromMemory.ok()) EXPECT_TRUE(fromMemory.IsCorruption()) << c.name;
   }
 }
 
-TEST_F(ReaderTest, MissingFileAndFolderAreInvalid) {
-  RanvikReader missing(Wide(Path("missing.dat")).c_str());
-  EXPECT_FALSE(missing.IsValid());
-  ExpectFallback(missing.GetRecord(1));
-  RanvikReader folder(Wide(folder_.path()).c_str());
-  EXPECT_FALSE(folder.IsValid());
+#ifndef _WIN32  // Windows words the refusals its own way, and refuses to open a folder
+// The causes that lie outside the bytes: no file, no plain file, and the
+// system's own refusal in its own words.
+TEST_F(ReaderTest, RefusalsOfTheFileSayTheSystemsReason) {
+  const struct {
+    const char* name;
+    std::string path;
+    ranvik::Status::Code code;
+    const char* reason;
+  } kCases[] = {
+      {"missing", Path("missing.dat"), ranvik::Status::Code::kNotFound, ": No such file or directory"},
+      {"folder", folder_.path(), ranvik::Status::Code::kInvalidArgument,
+       ": not a plain file (a folder, a device or a pipe)"},
+  };
+  for (const auto& c : kCases) {
+    std::unique_ptr<RanvikReader> reader;
+    const ranvik::Status opened = RanvikReader::Open(Wide(c.path), ranvik::FileAccess::kMap, &reader);
+    EXPECT_EQ(opened.code(), c.code) << c.name;
+    EXPECT_EQ(opened.message(), c.path + c.reason) << c.name;
+    EXPECT_EQ(reader, nullptr) << c.name;
+  }
 }
+#endif
 
 TEST_F(ReaderTest, NineByteFileReadsWithinItsBounds) {
   // The entry at 2 gives start IP 0x00020000 and record offset 0; the end IP
   // is then the header's first field and the location a text redirect to 0.
-  RanvikReader& reader = Open(std::string("\x02\x00\x00\x00\x02\x00\x00\x00\x00", 9));
-  ASSERT_TRUE(reader.IsValid());
+  const RanvikReader& reader = Open(std::string("\x02\x00\x00\x00\x02\x00\x00\x00\x00", 9));
   EXPECT_EQ(reader.GetInfo().recordCount, 1u);
   ExpectRecord(reader.GetRecord(1), 0x00020000, 2, "\x02", "");
 }
@@ -146,8 +197,7 @@ TEST_F(ReaderTest, EveryLocationForm) {
   EXPECT_EQ(bytes[target], '\x02');
   EXPECT_EQ(bytes.substr(target + 4, kUnicom.size()), kUnicom);
 
-  RanvikReader& reader = Open(bytes);
-  ASSERT_TRUE(reader.IsValid());
+  const RanvikReader& reader = Open(bytes);
   EXPECT_EQ(reader.GetInfo().recordCount, records.size());
   EXPECT_EQ(reader.GetInfo().version, 20261220u);
   for (uint32_t k = 1; k <= records.size(); ++k) {
@@ -157,12 +207,11 @@ TEST_F(ReaderTest, EveryLocationForm) {
 }
 
 TEST_F(ReaderTest, RecordNumbersOutsideTheIndexGiveTheFallback) {
-  RanvikReader& reader = Open(BuildBytes(SampleRelease(5, 2026, 1, 2)));
-  ASSERT_TRUE(reader.IsValid());
+  const RanvikReader& reader = Open(BuildBytes(SampleRelease(5, 2026, 1, 2)));
   ExpectFallback(reader.GetRecord(0));
   ExpectFallback(reader.GetRecord(6));
   ExpectFallback(reader.GetRecord(0xFFFFFFFF));
-  EXPECT_EQ(reader.GetRecord(5)->country, std::string("IANA"));
+  EXPECT_EQ(reader.GetRecord(5).country, std::string("IANA"));
 }
 
 TEST_F(ReaderTest, DateFormsAndMissingDate) {
@@ -175,8 +224,7 @@ TEST_F(ReaderTest, DateFormsAndMissingDate) {
       {"no date here", 0},
   };
   for (const auto& c : kCases) {
-    RanvikReader& reader = Open(BuildBytes({{0, 0xFFFFFFFF, "IANA", c.area}}));
-    EXPECT_TRUE(reader.IsValid()) << c.area;
+    const RanvikReader& reader = Open(BuildBytes({{0, 0xFFFFFFFF, "IANA", c.area}}));
     EXPECT_EQ(reader.GetInfo().version, c.version) << c.area;
   }
 }
@@ -184,7 +232,7 @@ TEST_F(ReaderTest, DateFormsAndMissingDate) {
 TEST_F(ReaderTest, LocateSearchesTheIndex) {
   const std::vector<BuildRecord> records = {
       {100, 199, "a", "1"}, {200, 299, "b", "2"}, {400, 499, "c", "3"}, {500, 0xFFFFFFFF, "v", "20260101"}};
-  RanvikReader& reader = Open(BuildBytes(records));
+  const RanvikReader& reader = Open(BuildBytes(records));
   const struct {
     uint32_t address;
     const char* country;
@@ -194,33 +242,25 @@ TEST_F(ReaderTest, LocateSearchesTheIndex) {
       {350, "b"},   // in the gap after record 2: the earlier record
       {400, "c"},   {499, "c"}, {500, "v"}, {0xFFFFFFFF, "v"},
   };
-  for (const auto& c : kCases) EXPECT_STREQ(reader.Locate(c.address)->country, c.country) << c.address;
+  for (const auto& c : kCases) EXPECT_STREQ(reader.Locate(c.address).country, c.country) << c.address;
 }
 
 TEST_F(ReaderTest, LocateWithOneRecordAlwaysGivesIt) {
-  RanvikReader& reader = Open(BuildBytes({{1000, 2000, "only", "20260101"}}));
+  const RanvikReader& reader = Open(BuildBytes({{1000, 2000, "only", "20260101"}}));
   for (uint32_t address : {0u, 999u, 1000u, 5000u, 0xFFFFFFFFu}) {
-    EXPECT_STREQ(reader.Locate(address)->country, "only") << address;
+    EXPECT_STREQ(reader.Locate(address).country, "only") << address;
   }
 }
 
-TEST_F(ReaderTest, LocateByTextMatchesLocateByAddress) {
-  RanvikReader& reader = Open(BuildBytes(SampleRelease(50, 2026, 5, 6)));
-  for (const char* text : {"1.2.3.4", "128.0.0.1", "300.1.1.1", "255.255.255.255", "", "a"}) {
-    const uint32_t start = reader.Locate(text)->startIP;
-    EXPECT_EQ(start, reader.Locate(ranvik::ParseIPv4(text))->startIP) << text;
-  }
-}
-
-TEST_F(ReaderTest, LookupsShareOneResultButTextsStay) {
-  RanvikReader& reader = Open(BuildBytes(SampleRelease(8, 2026, 5, 6)));
-  const LocateResult* first = reader.GetRecord(1);
-  const char* firstCountry = first->country;
-  const std::string expectedCountry = firstCountry;
-  const LocateResult* second = reader.GetRecord(2);
-  EXPECT_EQ(first, second);
-  EXPECT_NE(second->startIP, 0u);  // the numbers are those of record 2 now
-  EXPECT_EQ(firstCountry, expectedCountry);
+TEST_F(ReaderTest, RecordsAreValuesWhoseTextsOutliveTheReader) {
+  std::unique_ptr<RanvikReader> reader = OpenReader(Write(BuildBytes(SampleRelease(8, 2026, 5, 6))));
+  const LocateResult first = reader->GetRecord(1);
+  const LocateResult second = reader->GetRecord(2);
+  EXPECT_NE(first.startIP, second.startIP);
+  const std::shared_ptr<const void> bytes = reader->BytesOwner();
+  reader.reset();
+  EXPECT_STREQ(first.country, "\xD6\xD0\xB9\xFA");
+  EXPECT_STREQ(second.country, "\xC3\xC0\xB9\xFA");
 }
 
 // ---- Locate against the plain search over the file's index -----------------
@@ -276,10 +316,6 @@ TEST_F(ReaderTest, LocateGivesWhatThePlainSearchOverTheIndexGives) {
   SetLE32(&lastOutOfOrder, EntryOffset(crowded, crowdedCount), 0);
   std::string recordsOutside = crowded;  // in order, but every tenth record lies beyond the file
   for (uint32_t k = 2; k < crowdedCount; k += 10) SetLE24(&recordsOutside, EntryOffset(crowded, k) + 4, 0xFFFFFF);
-  std::string wrapped = BuildBytes(SampleRelease(6, 2026, 7, 8));  // a count near 2^32 / 7
-  SetLE32(&wrapped, 0, GetLE32(wrapped, 4) + 4);
-  std::string beforeTheHeader = BuildBytes(SampleRelease(4, 2026, 7, 8));
-  SetLE32(&beforeTheHeader, 0, GetLE32(beforeTheHeader, 4) - 7 * 1000);
 
   const struct {
     const char* name;
@@ -294,19 +330,16 @@ TEST_F(ReaderTest, LocateGivesWhatThePlainSearchOverTheIndexGives) {
       {"a start IP out of order", outOfOrder},
       {"last start IP out of order", lastOutOfOrder},
       {"records beyond the file", recordsOutside},
-      {"first index offset above the last", wrapped},
-      {"first index offset before the header", beforeTheHeader},
   };
   for (const auto& c : kCases) {
-    RanvikReader& reader = Open(c.bytes);
-    ASSERT_TRUE(reader.IsValid()) << c.name;
+    const RanvikReader& reader = Open(c.bytes);
     const uint8_t* file = reinterpret_cast<const uint8_t*>(c.bytes.data());
     size_t differences = 0;
     for (uint32_t address : TellingAddresses(c.bytes)) {
-      const LocateResult found = *reader.Locate(address);
-      const LocateResult* expected = reader.GetRecord(PlainIndexSearch(file, c.bytes.size(), address));
-      if (found.startIP != expected->startIP || found.endIP != expected->endIP ||
-          found.country != expected->country || found.area != expected->area) {
+      const LocateResult found = reader.Locate(address);
+      const LocateResult expected = reader.GetRecord(PlainIndexSearch(file, c.bytes.size(), address));
+      if (found.startIP != expected.startIP || found.endIP != expected.endIP ||
+          found.country != expected.country || found.area != expected.area) {
         if (++differences <= 5) ADD_FAILURE() << c.name << ": address " << address;
       }
     }
@@ -333,9 +366,8 @@ TEST_F(ReaderTest, DamagedRecordsGiveFallbackOrEmptyTexts) {
       {"area redirect beyond the file", endIp9 + std::string("a\0\x02\xFF\xFF\x00", 6), 8, false, "a", ""},
   };
   for (const auto& c : kCases) {
-    RanvikReader& reader = Open(HandMade(c.body, {{5, c.recordOffset}}));
-    ASSERT_TRUE(reader.IsValid()) << c.name;
-    const LocateResult* record = reader.GetRecord(1);
+    const RanvikReader& reader = Open(HandMade(c.body, {{5, c.recordOffset}}));
+    const LocateResult record = reader.GetRecord(1);
     if (c.fallback) {
       ExpectFallback(record);
     } else {
@@ -355,38 +387,13 @@ TEST_F(ReaderTest, TextsWithoutNulBeforeTheEndReadAsEmpty) {
   const uint32_t record = 0x010101;
   std::string body(record - 8 + 8, 'A');
   std::string countryRuns = HandMade(body, {{0x41414141, record}});
-  RanvikReader& first = Open(countryRuns);
-  ASSERT_TRUE(first.IsValid());
+  const RanvikReader& first = Open(countryRuns);
   ExpectRecord(first.GetRecord(1), 0x41414141, 0x41414141, "", "");
   EXPECT_EQ(first.GetInfo().version, 0u);
 
   body[record - 8 + 5] = '\0';  // country "A", then an area that runs to the end
-  RanvikReader& second = Open(HandMade(body, {{0x41414141, record}}));
+  const RanvikReader& second = Open(HandMade(body, {{0x41414141, record}}));
   ExpectRecord(second.GetRecord(1), 0x41414141, 0x41414141, "A", "");
-}
-
-TEST_F(ReaderTest, HugeRecordCountFromFirstOffsetAboveLast) {
-  // A first index offset 4 above the last passes the rules with a count near
-  // 2^32 / 7; entry positions wrap modulo 2^32, so the last one is still at
-  // the last index offset and the version record can be read.
-  std::string bytes = BuildBytes(SampleRelease(6, 2026, 7, 8));
-  SetLE32(&bytes, 0, GetLE32(bytes, 4) + 4);
-  RanvikReader& reader = Open(bytes);
-  ASSERT_TRUE(reader.IsValid());
-  EXPECT_EQ(reader.GetInfo().recordCount, 613566757u);
-  EXPECT_EQ(reader.GetInfo().version, 20260708u);
-  ExpectFallback(reader.GetRecord(1));  // the entry at the first offset runs past the end
-  ExpectFallback(reader.GetRecord(2));
-  EXPECT_STREQ(reader.GetRecord(reader.GetInfo().recordCount)->country, "IANA");
-  for (uint32_t address : {0u, 0x12345678u, 0x80000000u, 0xFFFFFFFFu}) reader.Locate(address);
-  for (uint32_t k = 3; k < 100000; k += 997) reader.GetRecord(k);
-  // Valid by the rules, and damaged: the programs refuse to work on it.
-  const ranvik::Status index = reader.CheckIndexInFile();
-  EXPECT_TRUE(index.IsCorruption()) << index.message();
-  EXPECT_EQ(index.message(), "its index does not lie inside the file: the first index offset (" +
-                                 std::to_string(GetLE32(bytes, 0)) + ") lies above the last (" +
-                                 std::to_string(GetLE32(bytes, 4)) + ")");
-  EXPECT_TRUE(Open(BuildBytes(SampleRelease(6, 2026, 7, 8))).CheckIndexInFile().ok());
 }
 
 // The reader holds the whole file, so what happens to the file afterwards
@@ -394,7 +401,7 @@ TEST_F(ReaderTest, HugeRecordCountFromFirstOffsetAboveLast) {
 // the file no longer holds).
 TEST_F(ReaderTest, RecordsStayAsTheyWereWhenTheFileIsCutShort) {
   const std::vector<BuildRecord> records = SampleRelease(50, 2026, 7, 8);
-  RanvikReader& reader = Open(BuildBytes(records));
+  const RanvikReader& reader = Open(BuildBytes(records));
   std::error_code refused;  // Windows keeps a mapped file from being cut short
   std::filesystem::resize_file(Path("db0.dat"), 0, refused);
   for (uint32_t k = 1; k <= records.size(); ++k) {
@@ -403,19 +410,23 @@ TEST_F(ReaderTest, RecordsStayAsTheyWereWhenTheFileIsCutShort) {
   }
 }
 
-TEST_F(ReaderTest, IndexEntriesPastTheEndGiveTheFallback) {
-  // The last entry is in place, but the first offset lies before the header,
-  // so the first entries are read from the header and the start of the file.
-  std::string bytes = BuildBytes(SampleRelease(4, 2026, 7, 8));
-  const uint32_t last = GetLE32(bytes, 4);
-  SetLE32(&bytes, 0, last - 7 * 1000);  // 1001 entries, most of them before offset 0
-  RanvikReader& reader = Open(bytes);
-  ASSERT_TRUE(reader.IsValid());
-  for (uint32_t k = 1; k <= reader.GetInfo().recordCount; ++k) reader.GetRecord(k);
-  EXPECT_STREQ(reader.GetRecord(1001)->country, "IANA");
-  ExpectFallback(reader.GetRecord(1));
-  EXPECT_TRUE(reader.CheckIndexInFile().IsCorruption());
+#ifndef _WIN32  // Windows refuses to replace a mapped file
+// A release is replaced by a rename, and a mapped reader keeps reading the
+// file that it opened.
+TEST_F(ReaderTest, MappedReaderKeepsItsFileWhenANewOneIsRenamedOverIt) {
+  const std::vector<BuildRecord> records = SampleRelease(50, 2026, 7, 8);
+  const std::string path = Write(BuildBytes(records));
+  std::unique_ptr<RanvikReader> reader;
+  ASSERT_TRUE(RanvikReader::Open(Wide(path), ranvik::FileAccess::kMap, &reader).ok());
+  const std::string replacement = Write(BuildBytes(SampleRelease(20, 2026, 8, 9)));
+  std::filesystem::rename(replacement, path);
+  EXPECT_EQ(reader->GetInfo().version, 20260708u);
+  for (uint32_t k = 1; k <= records.size(); ++k) {
+    const BuildRecord& r = records[k - 1];
+    ExpectRecord(reader->GetRecord(k), r.startIP, r.endIP, r.country, r.area);
+  }
 }
+#endif
 
 }  // namespace
 }  // namespace ranvik_test

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds everything and runs every test: the unit and end-to-end tests, the
 # Python package's, those that need an unprivileged user, the same suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets,
-# the install and the Debian package, and the Windows build under Wine.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the threads test
+# under ThreadSanitizer, the fuzz targets, the install and the Debian
+# package, and the Windows build under Wine.
 set -e
 cd "$(dirname "$0")/.."
 tools/setup.sh test bench fuzz package
@@ -35,6 +36,12 @@ if ls "$SANITIZER_LOGS" | grep -q .; then
   exit 1
 fi
 [ "${status:-0}" -eq 0 ] || exit "$status"
+
+# One client handle shared by threads, under ThreadSanitizer: only that test.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DRANVIK_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread
+cmake --build build-tsan -j "$JOBS" --target client_threads_test
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/client_threads_test
 
 # The fuzz targets, each for a bounded time.
 tests/fuzz/run.sh 30

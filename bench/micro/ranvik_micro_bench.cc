@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/ranvik_reader.h"
@@ -39,9 +40,9 @@ const std::vector<uint32_t>& RandomAddresses() {
 }
 
 // Reads one record whole: its numbers and both texts to their NUL.
-size_t ReadRecord(ranvik::RanvikReader& reader, uint32_t k) {
-  const ranvik::LocateResult* record = reader.GetRecord(k);
-  return record->startIP + record->endIP + std::strlen(record->country) + std::strlen(record->area);
+size_t ReadRecord(const ranvik::RanvikReader& reader, uint32_t k) {
+  const ranvik::LocateResult record = reader.GetRecord(k);
+  return record.startIP + record.endIP + std::strlen(record.country) + std::strlen(record.area);
 }
 
 void BM_GetRecord(benchmark::State& state) {
@@ -49,7 +50,7 @@ void BM_GetRecord(benchmark::State& state) {
   uint32_t k = 0;
   for (auto _ : state) {
     k = k == count ? 1 : k + 1;
-    benchmark::DoNotOptimize(gNewer->GetRecord(k)->area);
+    benchmark::DoNotOptimize(gNewer->GetRecord(k).area);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -60,7 +61,7 @@ void BM_GetRecordRandom(benchmark::State& state) {
   const uint32_t count = Count(*gNewer);
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(gNewer->GetRecord(addresses[i] % count + 1)->area);
+    benchmark::DoNotOptimize(gNewer->GetRecord(addresses[i] % count + 1).area);
     i = (i + 1) % addresses.size();
   }
   state.SetItemsProcessed(state.iterations());
@@ -96,17 +97,21 @@ void BM_Locate(benchmark::State& state) {
   const std::vector<uint32_t>& addresses = RandomAddresses();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(gNewer->Locate(addresses[i])->startIP);
+    benchmark::DoNotOptimize(gNewer->Locate(addresses[i]).startIP);
     i = (i + 1) % addresses.size();
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-// A reader made and its first lookup by address, which builds its address index.
+// A reader opened, which builds its address index, and its first lookup:
+// the file read whole (argument 0, as the programs read it) or mapped (1, as
+// the client library does).
 void BM_OpenWithFirstLookup(benchmark::State& state) {
+  const ranvik::FileAccess access = state.range(0) == 0 ? ranvik::FileAccess::kRead : ranvik::FileAccess::kMap;
   for (auto _ : state) {
-    ranvik::RanvikReader reader(gNewerPath.c_str());
-    benchmark::DoNotOptimize(reader.Locate(0x01020304)->startIP);
+    std::unique_ptr<ranvik::RanvikReader> reader;
+    if (!ranvik::RanvikReader::Open(gNewerPath, access, &reader).ok()) state.SkipWithError("the open failed");
+    benchmark::DoNotOptimize(reader->Locate(0x01020304).startIP);
   }
 }
 
@@ -114,9 +119,9 @@ void BM_OpenWithFirstLookup(benchmark::State& state) {
 void BM_AddText(benchmark::State& state) {
   std::vector<const char*> texts;
   for (uint32_t k = 1; k <= Count(*gNewer); ++k) {
-    const ranvik::LocateResult* record = gNewer->GetRecord(k);
-    texts.push_back(record->country);
-    texts.push_back(record->area);
+    const ranvik::LocateResult record = gNewer->GetRecord(k);
+    texts.push_back(record.country);
+    texts.push_back(record.area);
   }
   for (auto _ : state) {
     ranvik::StringPool pools[2];  // countries at even positions, areas at odd ones
@@ -130,7 +135,7 @@ BENCHMARK(BM_GetRecordRandom);
 BENCHMARK(BM_ReadBothLists)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Locate);
-BENCHMARK(BM_OpenWithFirstLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWithFirstLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -141,12 +146,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: ranvik_micro_bench [benchmark flags] OLDER.dat NEWER.dat\n");
     return 2;
   }
-  gOlder = std::make_unique<ranvik::RanvikReader>(platform::Utf16FromUtf8(argv[1]).c_str());
   gNewerPath = platform::Utf16FromUtf8(argv[2]);
-  gNewer = std::make_unique<ranvik::RanvikReader>(gNewerPath.c_str());
-  if (!gOlder->IsValid() || !gNewer->IsValid()) {
-    std::fprintf(stderr, "ranvik_micro_bench: both files must be valid databases\n");
-    return 1;
+  for (const auto& [path, reader] : {std::pair{platform::Utf16FromUtf8(argv[1]), &gOlder}, {gNewerPath, &gNewer}}) {
+    const ranvik::Status opened = ranvik::RanvikReader::Open(path, ranvik::FileAccess::kRead, reader);
+    if (!opened.ok()) {
+      std::fprintf(stderr, "ranvik_micro_bench: %s\n", opened.message().c_str());
+      return 1;
+    }
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

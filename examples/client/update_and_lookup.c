@@ -66,7 +66,7 @@ static int look_up(const char* db_path, char** addresses, int count) {
     ranvik_record record;
     error = ranvik_db_lookup_text(db, addresses[i], &record);
     if (error != RANVIK_OK) {
-      fprintf(stderr, "update_and_lookup: %s: %s\n", addresses[i], ranvik_db_message(db));
+      fprintf(stderr, "update_and_lookup: %s: %s\n", addresses[i], ranvik_error_name(error));
       status = 1;
       continue;
     }

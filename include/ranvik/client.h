@@ -11,13 +11,20 @@
  *   (ranvik_db_message, ranvik_updater_message) says what failed and where,
  *   in one line of UTF-8, for example
  *   "http://example.org/web/manifest.txt: HTTP status 500 (3 attempts)".
+ *   The lookups, which only read their handle, are the exception: their
+ *   errors are the few that each one lists, and they leave the message.
  * - Paths and URLs are UTF-8, NUL-terminated. Texts from the database are
  *   GBK bytes, NUL-terminated, exactly as the database holds them.
  * - Addresses are IPv4 addresses as 32-bit numbers: 1.2.3.4 is 0x01020304.
  * - Versions are release dates as numbers: 20261220 for 20 December 2026.
  * - No global state: any number of handles may exist at once, in any number
- *   of threads, each handle used by one thread at a time. A handle that is
- *   passed as NULL gives RANVIK_ERROR_INVALID_ARGUMENT.
+ *   of threads. One ranvik_db handle with its database open serves any
+ *   number of threads at once: the lookups (ranvik_db_lookup,
+ *   ranvik_db_lookup_text, ranvik_db_record, ranvik_db_record_count,
+ *   ranvik_db_version) only read it. Opening, closing and freeing a handle
+ *   must not overlap any other call with it; an updater is used by one
+ *   thread at a time. A handle that is passed as NULL gives
+ *   RANVIK_ERROR_INVALID_ARGUMENT.
  * - A file that the library writes appears whole or not at all: it is
  *   written under a temporary name in the same folder, flushed, and renamed
  *   into place. A failed call leaves the files it was to replace as they
@@ -119,10 +126,16 @@ RANVIK_CLIENT_API ranvik_db* ranvik_db_new(void);
 RANVIK_CLIENT_API void ranvik_db_free(ranvik_db* db);
 
 /* Opens the database file at `path` for lookups, closing the one open
-   before. The file is mapped read-only and may be replaced (by an update)
-   while it is open: the handle keeps reading the file it opened. On Windows
-   an open handle prevents the file from being replaced; close it first.
-   Errors: NOT_FOUND, IO, NOT_A_DATABASE. */
+   before. The file is mapped read-only, not read into memory: its pages are
+   read as lookups need them. It may be replaced by moving a new file over
+   its name (as an update does) while it is open, and the handle keeps
+   reading the file it opened; it must never be rewritten in place or cut
+   short, which ends the process at the next lookup of a page that is gone
+   (SIGBUS). On Windows an open handle prevents the file from being
+   replaced; close it first. Errors, with the cause in the message:
+   NOT_FOUND, IO (the system's reason, as "Permission denied"),
+   NOT_A_DATABASE (the validity rule that the file breaks), TOO_LARGE (4 GiB
+   or more), OUT_OF_MEMORY. */
 RANVIK_CLIENT_API int32_t ranvik_db_open(ranvik_db* db, const char* path);
 
 /* Closes the open database, if any; the handle can open another. */
@@ -140,19 +153,21 @@ RANVIK_CLIENT_API uint32_t ranvik_db_version(const ranvik_db* db);
    address to tell. Errors: INVALID_ARGUMENT (no database open, or `record`
    NULL). A record of the file that lies outside the file reads as
    {0, 0, "", ""}, never beyond the file. */
-RANVIK_CLIENT_API int32_t ranvik_db_lookup(ranvik_db* db, uint32_t address, ranvik_record* record);
+RANVIK_CLIENT_API int32_t ranvik_db_lookup(const ranvik_db* db, uint32_t address, ranvik_record* record);
 
 /* As ranvik_db_lookup, for an address in dotted text ("1.2.3.4": four
    decimal numbers of 0 to 255). Errors: INVALID_ARGUMENT also for any other
-   text. */
-RANVIK_CLIENT_API int32_t ranvik_db_lookup_text(ranvik_db* db, const char* address, ranvik_record* record);
+   text, OUT_OF_MEMORY (a text too long to look at). */
+RANVIK_CLIENT_API int32_t ranvik_db_lookup_text(const ranvik_db* db, const char* address, ranvik_record* record);
 
 /* Record `number`, counted from 1. Errors: INVALID_ARGUMENT (no database
    open, `record` NULL), NOT_FOUND (number 0 or above the record count). */
-RANVIK_CLIENT_API int32_t ranvik_db_record(ranvik_db* db, uint32_t number, ranvik_record* record);
+RANVIK_CLIENT_API int32_t ranvik_db_record(const ranvik_db* db, uint32_t number, ranvik_record* record);
 
-/* The message of the handle's last failure, "" after a success; valid until
-   the next call with the handle. Never NULL for a handle. */
+/* The message of the handle's last failed ranvik_db_open, "" after one that
+   succeeded and after ranvik_db_close; valid until the handle is next
+   opened, closed or freed. The lookups leave it as it is. Never NULL for a
+   handle. */
 RANVIK_CLIENT_API const char* ranvik_db_message(const ranvik_db* db);
 
 /* ---- Patches and updates ----------------------------------------------- */

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t firstSize = ranvik::LoadLE32(data) % (rest + 1);
   const std::string olderPath = ranvik_fuzz::WriteInput("older.dat", data + 4, firstSize);
   const std::string newerPath = ranvik_fuzz::WriteInput("newer.dat", data + 4 + firstSize, rest - firstSize);
-  ranvik::RanvikReader older(platform::Utf16FromUtf8(olderPath).c_str());
-  ranvik::RanvikReader newer(platform::Utf16FromUtf8(newerPath).c_str());
-  if (!older.IsValid() || !newer.IsValid()) return 0;
+  std::unique_ptr<ranvik::RanvikReader> olderReader;
+  std::unique_ptr<ranvik::RanvikReader> newerReader;
+  if (!ranvik::RanvikReader::Open(platform::Utf16FromUtf8(olderPath), ranvik::FileAccess::kRead, &olderReader).ok() ||
+      !ranvik::RanvikReader::Open(platform::Utf16FromUtf8(newerPath), ranvik::FileAccess::kRead, &newerReader).ok()) {
+    return 0;
+  }
+  const ranvik::RanvikReader& older = *olderReader;
+  const ranvik::RanvikReader& newer = *newerReader;
   if (older.GetInfo().recordCount > kMostRecords || newer.GetInfo().recordCount > kMostRecords) return 0;
-
-  if (!older.CheckIndexInFile().ok() || !newer.CheckIndexInFile().ok()) return 0;
 
   std::vector<uint8_t> recordArea;
   ranvik::StringPool countryPool;
@@ -90,12 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   patch.header = ranvik::MakePatchHeader(older.GetInfo(), newer.GetInfo(), recordArea.size(),
                                          countryPool.GetBytes().size, areaPool.GetBytes().size);
   patch.payload = ranvik::AssemblePayload(&recordArea, countryPool.GetBytes(), areaPool.GetBytes());
-  std::vector<ranvik::LocateResult> olderViews;
-  std::vector<ranvik::LocateResult> newerViews;
+  const std::vector<ranvik::LocateResult> olderViews = ranvik::RecordList(older);
+  const std::vector<ranvik::LocateResult> newerViews = ranvik::RecordList(newer);
   std::vector<ranvik::LocateResult> applied;
-  ranvik::Status status = ranvik::RecordList(older, &olderViews);
-  if (status.ok()) status = ranvik::RecordList(newer, &newerViews);
-  if (status.ok()) status = ranvik::ApplyChanges(patch, olderViews, &applied);
+  const ranvik::Status status = ranvik::ApplyChanges(patch, olderViews, &applied);
   if (!status.ok()) {
     std::fprintf(stderr, "the payload does not apply: %s\n", status.message().c_str());
     abort();

@@ -31,6 +31,13 @@ std::string Gbk(const std::string& utf8) {
   return gbk;
 }
 
+std::unique_ptr<ranvik::RanvikReader> OpenReader(const std::string& path) {
+  std::unique_ptr<ranvik::RanvikReader> reader;
+  const ranvik::Status opened = ranvik::RanvikReader::Open(Wide(path), ranvik::FileAccess::kRead, &reader);
+  EXPECT_TRUE(opened.ok()) << opened.message();
+  return reader;
+}
+
 std::vector<BuildRecord> SampleRelease(uint32_t count, int year, int month, int day, ranvik::DateForm form) {
   static const char* const kCountries[] = {"\xD6\xD0\xB9\xFA", "\xC3\xC0\xB9\xFA", "\xC8\xD5\xB1\xBE", "Local"};
   // GBK: 电信, 联通, the empty text, 本地网络.

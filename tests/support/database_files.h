@@ -4,11 +4,13 @@
 #define RANVIK_TESTS_SUPPORT_DATABASE_FILES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/database_builder.h"
 #include "database/database_format.h"
+#include "database/ranvik_reader.h"
 
 namespace ranvik_test {
 
@@ -23,6 +25,9 @@ std::u16string Wide(const std::string& path);
 // A UTF-8 text as the GBK bytes that a database holds; fails the test when
 // GBK lacks a character.
 std::string Gbk(const std::string& utf8);
+// A reader on the database at `path`, read whole; fails the test, and is
+// null, when the open is refused.
+std::unique_ptr<ranvik::RanvikReader> OpenReader(const std::string& path);
 
 // A small release: `count` records that cover all addresses in equal ranges,
 // texts drawn from a few countries and areas, and a version record dated

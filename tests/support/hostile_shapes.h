@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "database/locate_base.h"
+#include "database/locate_result.h"
 #include "format/patch_format.h"
 
 namespace ranvik_test {

@@ -117,15 +117,15 @@ class WorkingFolder {
 // does, with `folder` as working folder. Returns the writer's result.
 inline bool WritePatchIn(const TempFolder& folder, const std::vector<ranvik::BuildRecord>& olderRecords,
                          const std::vector<ranvik::BuildRecord>& newerRecords) {
-  ranvik::RanvikReader older(Wide(WriteDatabase(folder.Child("older.dat"), olderRecords)).c_str());
-  ranvik::RanvikReader newer(Wide(WriteDatabase(folder.Child("newer.dat"), newerRecords)).c_str());
+  const auto older = OpenReader(WriteDatabase(folder.Child("older.dat"), olderRecords));
+  const auto newer = OpenReader(WriteDatabase(folder.Child("newer.dat"), newerRecords));
   std::vector<uint8_t> recordArea;
   ranvik::StringPool countryPool;
   ranvik::StringPool areaPool;
-  const ranvik::Status walked = ranvik::DiffRecords(older, newer, &recordArea, &countryPool, &areaPool);
+  const ranvik::Status walked = ranvik::DiffRecords(*older, *newer, &recordArea, &countryPool, &areaPool);
   EXPECT_TRUE(walked.ok()) << walked.message();
   const WorkingFolder working(folder.path());
-  return ranvik::WritePatchFile(older, newer, &recordArea, &countryPool, &areaPool).ok();
+  return ranvik::WritePatchFile(*older, *newer, &recordArea, &countryPool, &areaPool).ok();
 }
 
 }  // namespace ranvik_test

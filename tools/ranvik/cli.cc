@@ -1,6 +1,7 @@
 #include "tools/ranvik/cli.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -97,21 +98,19 @@ bool WriteOutputFile(const Arguments& arguments, const std::string& path, const 
 }
 
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error) {
-  std::u16string file = platform::Utf16FromUtf8(path);
-  if (IsStandardStream(path) && !SpoolStandardInput(kMostInputBytes, &file, error)) return nullptr;
-  auto reader = std::make_unique<ranvik::RanvikReader>(file.c_str());
-  if (IsStandardStream(path)) ReleaseSpool(file);
-  if (!reader->IsValid()) {
-    bool exists = true;  // a name that the system cannot look up is no "missing file"
-    const bool missing = !IsStandardStream(path) && platform::Exists(file, &exists).ok() && !exists;
-    *error = InputName(path) + (missing ? ": no such file"
-                                        : ": no valid Ranvik database (unreadable, or failing the format's validity rules)");
-    return nullptr;
+  std::unique_ptr<ranvik::RanvikReader> reader;
+  ranvik::Status opened;
+  if (IsStandardStream(path)) {
+    std::string bytes;
+    if (!ReadStandardInput(kMostInputBytes, &bytes, error)) return nullptr;
+    opened = ranvik::RanvikReader::OpenBytes(std::move(bytes), InputName(path), &reader);
+  } else {
+    // An operator's files may change while they are read: they are read
+    // whole, not mapped.
+    opened = ranvik::RanvikReader::Open(platform::Utf16FromUtf8(path), ranvik::FileAccess::kRead, &reader);
   }
-  const ranvik::Status whole = reader->CheckIndexInFile();
-  if (whole.ok()) return reader;
-  *error = whole.Within(InputName(path) + ": a damaged Ranvik database").message();
-  return nullptr;
+  ReadOutcome(path, opened, error);
+  return reader;
 }
 
 }  // namespace ranvik_cli

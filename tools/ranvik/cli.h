@@ -83,8 +83,8 @@ bool ReadInputStart(const std::string& path, size_t count, std::string* start, u
 bool WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size,
                      std::string* error);
 
-// A reader on a valid database whose index lies inside the file, "-" for one
-// on standard input, or null with "PATH: reason".
+// A reader on the database at `path`, "-" for one on standard input, or null
+// with "PATH: reason" (the open's refusal).
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error);
 
 }  // namespace ranvik_cli

@@ -22,7 +22,7 @@ int RunInfo(const Arguments& arguments) {
   const auto reader = OpenDatabase(path, &error);
   if (reader == nullptr) return ReportFailure(error);
   const ranvik::DatabaseInfo& info = reader->GetInfo();
-  const ranvik::LocateResult last = *reader->GetRecord(info.recordCount);
+  const ranvik::LocateResult last = reader->GetRecord(info.recordCount);
   const char* form = DateFormName(last.area, info.version);
   if (!arguments.Flag("--json")) {
     return WriteStandardOutput(
@@ -79,14 +79,15 @@ Placement PlacementOf(uint32_t address, const ranvik::LocateResult& record, uint
 // or one JSON object a line.
 class AddressLookup {
  public:
-  AddressLookup(ranvik::RanvikReader& reader, bool json)
-      : reader_(reader), json_(json), lastStart_(reader.GetRecord(reader.GetInfo().recordCount)->startIP) {}
+  AddressLookup(const ranvik::RanvikReader& reader, bool json)
+      : reader_(reader), json_(json), lastStart_(reader.GetRecord(reader.GetInfo().recordCount).startIP) {}
 
   // A failure for a text that is no address, or one that JSON cannot carry.
   Status Line(const std::string& address, std::string* line) {
     if (!ranvik::IsDottedIPv4(address)) return Status::InvalidArgument("", "\"" + address + "\" is no IPv4 address");
-    const ranvik::LocateResult record = *reader_.Locate(address.c_str());
-    const Placement placement = PlacementOf(ranvik::ParseIPv4(address.c_str()), record, lastStart_);
+    const uint32_t value = ranvik::ParseIPv4(address.c_str());
+    const ranvik::LocateResult record = reader_.Locate(value);
+    const Placement placement = PlacementOf(value, record, lastStart_);
     if (!json_) {
       *line = address + "\t" + RecordLine(record);
       if (placement != kInside) *line += std::string("\t") + kPlacementNames[placement].text;
@@ -107,7 +108,7 @@ class AddressLookup {
   }
 
  private:
-  ranvik::RanvikReader& reader_;
+  const ranvik::RanvikReader& reader_;
   const bool json_;
   const uint32_t lastStart_;
 };
@@ -166,7 +167,7 @@ int RunDump(const Arguments& arguments) {
   std::string csv;
   const uint32_t count = reader->GetInfo().recordCount;
   for (uint32_t k = 1; k < count; ++k) {
-    const Status row = AppendRecordRow(*reader->GetRecord(k), &csv);
+    const Status row = AppendRecordRow(reader->GetRecord(k), &csv);
     if (!row.ok()) return ReportFailure(row.Within("record " + std::to_string(k)).message());
   }
   return WriteStandardOutput(csv) ? 0 : kFailure;

@@ -1,5 +1,4 @@
 // ranvik diff: what changed between two releases, address by address.
-#include <cassert>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,9 @@ using ranvik::Status;
 
 const char* const kChangeNames[] = {"inserted", "deleted", "changed"};
 
-// The location records of a release: all but the version record. The reader
-// has been opened by OpenDatabase, whose index lies inside its file, so the
-// list is always there.
-std::vector<ranvik::BuildRecord> LocationRecords(ranvik::RanvikReader& reader) {
-  std::vector<ranvik::LocateResult> listed;
-  const Status status = ranvik::RecordList(reader, &listed);
-  assert(status.ok() && "OpenDatabase refuses a reader whose index leaves its file");
-  (void)status;
+// The location records of a release: all but the version record.
+std::vector<ranvik::BuildRecord> LocationRecords(const ranvik::RanvikReader& reader) {
+  const std::vector<ranvik::LocateResult> listed = ranvik::RecordList(reader);
   std::vector<ranvik::BuildRecord> records;
   records.reserve(listed.size());
   for (size_t k = 0; k + 1 < listed.size(); ++k) {

@@ -44,9 +44,8 @@ bool PatchOld(const std::string& oldPath, const std::string& patchPath, PatchedL
                  InputName(patchPath) + " leads from", oldPath, error)) {
     return false;
   }
-  std::vector<ranvik::LocateResult> older;
-  ranvik::Status applied = ranvik::RecordList(*patched->older, &older);
-  if (applied.ok()) applied = ranvik::ApplyPatch(patched->patch, older, &patched->records);
+  const ranvik::Status applied =
+      ranvik::ApplyPatch(patched->patch, ranvik::RecordList(*patched->older), &patched->records);
   if (applied.ok()) return true;
   *error = applied.Within(InputName(patchPath)).message();
   return false;
@@ -120,7 +119,7 @@ int RunPatchVerify(const Arguments& arguments) {
   }
   for (uint32_t k = 1; k <= patched.records.size(); ++k) {
     std::string difference;
-    const ranvik::Status shown = Difference(patched.records[k - 1], *newer->GetRecord(k), &difference);
+    const ranvik::Status shown = Difference(patched.records[k - 1], newer->GetRecord(k), &difference);
     if (!shown.ok()) return ReportFailure(shown.message());
     if (!difference.empty()) return ReportFailure("record " + std::to_string(k) + ": " + difference);
   }

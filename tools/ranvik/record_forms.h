@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "database/locate_base.h"
+#include "database/locate_result.h"
 #include "platform/status.h"
 #include "tools/ranvik/json.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "database/database_builder.h"
-#include "database/locate_base.h"
+#include "database/locate_result.h"
 #include "platform/status.h"
 
 namespace ranvik_cli {

@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
-
-#include "platform/platform.h"
 
 namespace ranvik_cli {
 namespace {
@@ -20,28 +17,6 @@ bool ClaimStandardInput(std::string* error) {
   if (!claimed) return claimed = true;
   *error = "standard input: read already by another argument";
   return false;
-}
-
-// Removes the spool file when the program ends, after every reader is gone.
-class SpoolFile {
- public:
-  ~SpoolFile() {
-    if (!path_.empty()) platform::RemoveFile(path_);
-  }
-  std::u16string path_;
-};
-
-SpoolFile& Spool() {
-  static SpoolFile spool;
-  return spool;
-}
-
-std::u16string SpoolName() {
-  std::random_device random;
-  const unsigned long long tag = (static_cast<unsigned long long>(random()) << 32) ^ random();
-  char name[48];
-  std::snprintf(name, sizeof name, "ranvik-stdin-%016llx.dat", tag);
-  return platform::TemporaryFolder() + platform::kPathSeparator + std::u16string(name, name + std::strlen(name));
 }
 
 }  // namespace
@@ -90,23 +65,6 @@ bool WriteStandardOutputBytes(const void* data, size_t size, std::string* error)
   if (std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0) return true;
   *error = "standard output: cannot be written: " + StreamError();
   return false;
-}
-
-bool SpoolStandardInput(uint64_t sizeLimit, std::u16string* path, std::string* error) {
-  std::string bytes;
-  if (!ReadStandardInput(sizeLimit, &bytes, error)) return false;
-  *path = SpoolName();
-  const ranvik::Status spooled = platform::WriteFileAtomically(*path, {{bytes.data(), bytes.size()}});
-  if (!spooled.ok()) {
-    *error = "standard input: cannot be copied to the temporary folder: " + spooled.message();
-    return false;
-  }
-  Spool().path_ = *path;
-  return true;
-}
-
-void ReleaseSpool(const std::u16string& path) {
-  if (path == Spool().path_ && platform::RemoveFile(path).ok()) Spool().path_.clear();
 }
 
 }  // namespace ranvik_cli

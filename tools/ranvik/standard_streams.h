@@ -29,16 +29,6 @@ bool ReadStandardInputLine(std::string* line, std::string* error);
 // Writes bytes to standard output and flushes it; false with the reason.
 bool WriteStandardOutputBytes(const void* data, size_t size, std::string* error);
 
-// Copies standard input to a new file in the temporary folder, for a reader
-// that reads its file by name, refusing more than `sizeLimit` bytes; *path
-// names it. The file is removed when the program
-// ends, or earlier by ReleaseSpool.
-bool SpoolStandardInput(uint64_t sizeLimit, std::u16string* path, std::string* error);
-
-// Removes the spool file once its reader holds it; if the system does not let
-// it go then, it goes when the program ends.
-void ReleaseSpool(const std::u16string& path);
-
 }  // namespace ranvik_cli
 
 #endif  // RANVIK_TOOLS_RANVIK_STANDARD_STREAMS_H_

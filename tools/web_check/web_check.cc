@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "client/apply_patch.h"
 #include "database/database_builder.h"
@@ -391,17 +393,14 @@ class WebChecker {
                                         ", but the archives are " + release(older.version, older.records) + " and " +
                                         release(newer.version, newer.records));
     }
-    RanvikReader olderReader(ArchiveFile(older.version).c_str());
-    RanvikReader newerReader(ArchiveFile(newer.version).c_str());
-    if (!olderReader.IsValid() || !newerReader.IsValid()) {
-      return Status::IOError("", "an archive in " + Utf8(paths_.datFolder) + " changed while it was checked");
-    }
-    std::vector<LocateResult> olderRecords;
-    std::vector<LocateResult> newerRecords;
-    RANVIK_RETURN_IF_ERROR(RecordList(olderReader, &olderRecords));
-    RANVIK_RETURN_IF_ERROR(RecordList(newerReader, &newerRecords));
+    // The archives were checked before; one that fails now changed meanwhile.
+    std::unique_ptr<RanvikReader> olderReader;
+    std::unique_ptr<RanvikReader> newerReader;
+    RANVIK_RETURN_IF_ERROR(RanvikReader::Open(ArchiveFile(older.version), FileAccess::kRead, &olderReader));
+    RANVIK_RETURN_IF_ERROR(RanvikReader::Open(ArchiveFile(newer.version), FileAccess::kRead, &newerReader));
+    const std::vector<LocateResult> newerRecords = RecordList(*newerReader);
     std::vector<LocateResult> result;
-    RANVIK_RETURN_IF_ERROR(ApplyChanges(patch, olderRecords, &result));
+    RANVIK_RETURN_IF_ERROR(ApplyChanges(patch, RecordList(*olderReader), &result));
     const std::string difference = FirstDifference(result, newerRecords);
     if (difference.empty()) return Status::OK();
     return Status::Corruption("", "applied to " + Utf8(ArchiveFile(older.version)) + " it gives other records than " +
