@@ -54,6 +54,4 @@ int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const 
                 &encoderPropertiesLength);
 }
 
-size_t StreamCapacity(size_t payloadSize) { return payloadSize + payloadSize / 3 + 256; }
-
 }  // namespace ranvik

@@ -12,32 +12,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Types.h"
+#include "7zTypes.h"
+#include "generator/patch_settings.h"
 
 namespace ranvik {
 
 int CompressPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source, size_t sourceLength,
                     ICompressProgress* progress, uint8_t* properties, size_t* propertiesLength, int level,
                     uint32_t dictSize, int lc, int lp, int pb, int fb, int numThreads);
-
-// The generator's settings, which the patch format fixes: level 5, a 128 MiB
-// dictionary, lc 8, lp 0, pb 2, fb 64 and the two-thread match finder asked
-// for (our single-threaded SDK build runs it in the calling thread, with the
-// same stream).
-struct PatchSettings {
-  int level;
-  uint32_t dictSize;
-  int lc;
-  int lp;
-  int pb;
-  int fb;
-  int numThreads;
-};
-constexpr PatchSettings kPatchSettings = {5, 0x8000000, 8, 0, 2, 64, 4};
-
-// The property bytes of every patch: (pb * 5 + lp) * 9 + lc, then the
-// dictionary size 0x8000000 in little-endian order.
-constexpr uint8_t kPatchProperties[5] = {0x62, 0x00, 0x00, 0x00, 0x08};
 
 // The stream of a patch: the generator's settings, with the match finder
 // sized to the payload rather than to the whole dictionary: its tables take
@@ -49,12 +31,6 @@ constexpr uint8_t kPatchProperties[5] = {0x62, 0x00, 0x00, 0x00, 0x08};
 // status.
 int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source,
                          size_t sourceLength);
-
-// A capacity that holds the stream of any payload of `payloadSize` bytes.
-// LZMA grows incompressible data by a few percent at most, and the end marker
-// and the range coder's flush take some tens of bytes; a third more plus 256
-// bytes leaves ample room, so SZ_ERROR_OUTPUT_EOF cannot happen with it.
-size_t StreamCapacity(size_t payloadSize);
 
 }  // namespace ranvik
 
