@@ -21,14 +21,12 @@ int CompressPayload(uint8_t* destination, size_t* destinationLength, const uint8
                     ICompressProgress* progress, uint8_t* properties, size_t* propertiesLength, int level,
                     uint32_t dictSize, int lc, int lp, int pb, int fb, int numThreads);
 
-// The stream of a patch: the generator's settings, with the match finder
-// sized to the payload rather than to the whole dictionary: its tables take
-// about ten bytes per payload byte instead of some 150 MiB whatever the
-// payload, and are set up in a fraction of the time. No distance in the
-// stream reaches past the 128 MiB dictionary, so it decodes with
-// kPatchProperties; on the payloads of our tests and benchmarks it is byte
-// for byte the stream of the full-size match finder. Returns LzmaEncode's
-// status.
+// The stream of a patch: Difforge's one call, with the generator's settings
+// and no progress. The encoder writes kPatchProperties, which the patch
+// carries. The encoder sizes the match finder's tables that it fills to the
+// payload by itself, so a small payload takes little memory and time even
+// with the 128 MiB dictionary. The stream is the same whatever the number
+// of processors. Returns LzmaEncode's status.
 int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source,
                          size_t sourceLength);
 
