@@ -6,7 +6,8 @@ instead, on three pairs of releases: two pairs of real releases of the
 geoip-country npm package, one week and one month apart, and a generated
 pair of 700,000 records. For each tool: output size, wall time and peak
 memory, and the ratios to Difforge; beside them the one-call floor, the
-LzmaEncode call alone with the match finder sized for the whole dictionary.
+single-threaded LzmaEncode call of lzma-dev's older SDK alone, with the
+match finder sized for the whole dictionary.
 Then a release with twenty listed versions through Dropshelf; then address
 lookups against libmaxminddb on one public data set in both forms; then the
 micro-benchmarks, and how each target fared. Prints the tables and the
@@ -328,7 +329,7 @@ def print_pair_targets(pair):
     print()
     print("%s (payload %s bytes, stream %s bytes; the floor's LzmaEncode call alone %.3f s, %.1f MiB peak):"
           % (pair["name"], "{:,}".format(pair["payload"]), "{:,}".format(pair["stream"]), pair["call"], floor_peak))
-    print("  stream %s the full-size match finder's, byte for byte"
+    print("  stream %s the floor's, byte for byte (another SDK release may make other bytes)"
           % ("equal to" if pair["same_stream"] else "DIFFERENT FROM"))
     ratio_text = "%.3f s / %.3f s = %.2f" % (wall, floor_wall, wall / floor_wall)
     if pair["wall_target"] is None:

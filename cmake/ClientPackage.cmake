@@ -21,7 +21,9 @@ set(RANVIK_CLIENT_OUTSIDE_LIBRARIES
   "CURL::libcurl|CURL|libcurl"
   "OpenSSL::Crypto|OpenSSL COMPONENTS Crypto|libcrypto"
   # iconv is part of the C library on glibc, and a library of its own elsewhere.
-  "Iconv::Iconv|Iconv|")
+  "Iconv::Iconv|Iconv|"
+  # The LZMA encoder's threads: part of the C library on recent glibc.
+  "Threads::Threads|Threads|")
 
 # Sets `parts` to `target` and every static library of the project that it
 # links, directly or through others, and `outside` to the libraries it links
@@ -109,6 +111,8 @@ foreach(library IN LISTS clientOutside)
         list(APPEND clientRequires ${module})
       elseif(library STREQUAL "Iconv::Iconv" AND NOT Iconv_IS_BUILT_IN)
         list(APPEND clientLibs -liconv)
+      elseif(library STREQUAL "Threads::Threads")
+        list(APPEND clientLibs ${CMAKE_THREAD_LIBS_INIT})
       endif()
       set(known TRUE)
     endif()

@@ -30,7 +30,7 @@ CLzmaEncProps FullCopySettings(size_t databaseSize) {
   settings.lc = 3;
   settings.lp = 0;
   settings.pb = 2;
-  settings.numThreads = 1;
+  settings.numThreads = 2;  // the two-thread match finder; the stream is the same as with one
   return settings;
 }
 

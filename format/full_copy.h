@@ -9,8 +9,8 @@
 //   13  -  the LZMA stream, which ends once that many bytes are decoded
 //          (it carries no end marker)
 // The encoder uses ordinary settings: lc 3, lp 0, pb 2, the normal mode with
-// the binary-tree match finder, and an 8 MiB dictionary, lowered to the
-// database's size when it is smaller.
+// the binary-tree match finder in its two-thread form, and an 8 MiB
+// dictionary, lowered to the database's size when it is smaller.
 //
 // Free functions without state; safe from any thread.
 #ifndef RANVIK_FORMAT_FULL_COPY_H_

@@ -5,8 +5,8 @@
 namespace ranvik {
 namespace {
 
-void* Allocate(void*, size_t size) { return size == 0 ? nullptr : std::malloc(size); }
-void Release(void*, void* block) { std::free(block); }
+void* Allocate(ISzAllocPtr, size_t size) { return size == 0 ? nullptr : std::malloc(size); }
+void Release(ISzAllocPtr, void* block) { std::free(block); }
 
 ISzAlloc allocator = {Allocate, Release};
 

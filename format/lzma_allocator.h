@@ -3,7 +3,7 @@
 #ifndef RANVIK_FORMAT_LZMA_ALLOCATOR_H_
 #define RANVIK_FORMAT_LZMA_ALLOCATOR_H_
 
-#include "Types.h"
+#include "7zTypes.h"
 
 namespace ranvik {
 

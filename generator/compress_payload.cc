@@ -1,7 +1,5 @@
 #include "generator/compress_payload.h"
 
-#include <limits>
-
 #include "LzmaEnc.h"
 #include "format/lzma_allocator.h"
 
@@ -21,37 +19,24 @@ CLzmaEncProps SettingsRecord(int level, uint32_t dictSize, int lc, int lp, int p
   return settings;
 }
 
-int Encode(uint8_t* destination, size_t* destinationLength, const uint8_t* source, size_t sourceLength,
-           ICompressProgress* progress, const CLzmaEncProps& settings, uint8_t* properties, size_t* propertiesLength) {
-  const int kWriteEndMarker = 1;
-  return LzmaEncode(destination, destinationLength, source, sourceLength, &settings, properties, propertiesLength,
-                    kWriteEndMarker, progress, MallocAllocator(), MallocAllocator());
-}
-
 }  // namespace
 
 int CompressPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source, size_t sourceLength,
                     ICompressProgress* progress, uint8_t* properties, size_t* propertiesLength, int level,
                     uint32_t dictSize, int lc, int lp, int pb, int fb, int numThreads) {
-  return Encode(destination, destinationLength, source, sourceLength, progress,
-                SettingsRecord(level, dictSize, lc, lp, pb, fb, numThreads), properties, propertiesLength);
+  const CLzmaEncProps settings = SettingsRecord(level, dictSize, lc, lp, pb, fb, numThreads);
+  const int kWriteEndMarker = 1;
+  return LzmaEncode(destination, destinationLength, source, sourceLength, &settings, properties, propertiesLength,
+                    kWriteEndMarker, progress, MallocAllocator(), MallocAllocator());
 }
 
 int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source,
                          size_t sourceLength) {
   const PatchSettings& s = kPatchSettings;
-  CLzmaEncProps settings = SettingsRecord(s.level, s.dictSize, s.lc, s.lp, s.pb, s.fb, s.numThreads);
-  // The encoder lowers its dictionary, and so its match finder, to the
-  // smallest size of the form 2^n or 3 * 2^n that holds the payload: no
-  // match reaches back further than the payload's start anyway. It records
-  // that smaller size in its own property bytes, which a patch does not
-  // carry: a patch carries kPatchProperties.
-  const size_t kLargestEstimate = std::numeric_limits<UInt32>::max();
-  settings.reduceSize = static_cast<UInt32>(sourceLength < kLargestEstimate ? sourceLength : kLargestEstimate);
-  uint8_t encoderProperties[LZMA_PROPS_SIZE];
-  size_t encoderPropertiesLength = sizeof encoderProperties;
-  return Encode(destination, destinationLength, source, sourceLength, nullptr, settings, encoderProperties,
-                &encoderPropertiesLength);
+  uint8_t properties[LZMA_PROPS_SIZE];
+  size_t propertiesLength = sizeof properties;
+  return CompressPayload(destination, destinationLength, source, sourceLength, nullptr, properties,
+                         &propertiesLength, s.level, s.dictSize, s.lc, s.lp, s.pb, s.fb, s.numThreads);
 }
 
 }  // namespace ranvik

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Types.h"
-#include "format/stream_capacity.h"
+#include "7zTypes.h"
+#include "generator/patch_settings.h"
 
 namespace ranvik {
 
@@ -21,33 +21,12 @@ int CompressPayload(uint8_t* destination, size_t* destinationLength, const uint8
                     ICompressProgress* progress, uint8_t* properties, size_t* propertiesLength, int level,
                     uint32_t dictSize, int lc, int lp, int pb, int fb, int numThreads);
 
-// The generator's settings, which the patch format fixes: level 5, a 128 MiB
-// dictionary, lc 8, lp 0, pb 2, fb 64 and the two-thread match finder asked
-// for (our single-threaded SDK build runs it in the calling thread, with the
-// same stream).
-struct PatchSettings {
-  int level;
-  uint32_t dictSize;
-  int lc;
-  int lp;
-  int pb;
-  int fb;
-  int numThreads;
-};
-constexpr PatchSettings kPatchSettings = {5, 0x8000000, 8, 0, 2, 64, 4};
-
-// The property bytes of every patch: (pb * 5 + lp) * 9 + lc, then the
-// dictionary size 0x8000000 in little-endian order.
-constexpr uint8_t kPatchProperties[5] = {0x62, 0x00, 0x00, 0x00, 0x08};
-
-// The stream of a patch: the generator's settings, with the match finder
-// sized to the payload rather than to the whole dictionary: its tables take
-// about ten bytes per payload byte instead of some 150 MiB whatever the
-// payload, and are set up in a fraction of the time. No distance in the
-// stream reaches past the 128 MiB dictionary, so it decodes with
-// kPatchProperties; on the payloads of our tests and benchmarks it is byte
-// for byte the stream of the full-size match finder. Returns LzmaEncode's
-// status.
+// The stream of a patch: Difforge's one call, with the generator's settings
+// and no progress. The encoder writes kPatchProperties, which the patch
+// carries. The encoder sizes the match finder's tables that it fills to the
+// payload by itself, so a small payload takes little memory and time even
+// with the 128 MiB dictionary. The stream is the same whatever the number
+// of processors. Returns LzmaEncode's status.
 int CompressPatchPayload(uint8_t* destination, size_t* destinationLength, const uint8_t* source,
                          size_t sourceLength);
 

@@ -11,6 +11,7 @@
 #include "format/decode_stream.h"
 #include "generator/diff_records.h"
 #include "format/patch_format.h"
+#include "platform/digest.h"
 #include "tests/support/database_files.h"
 #include "tests/support/temp_folder.h"
 #ifdef ranvik_PATH
@@ -32,8 +33,7 @@ std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
 }
 
 // One call with the generator's settings, as the patch format states them,
-// except for `lc` and the two capacities: the match finder is sized for the
-// whole dictionary.
+// except for `lc`, the number of threads and the two capacities.
 struct Outcome {
   int status;
   std::vector<uint8_t> stream;  // as long as the length that came back
@@ -41,7 +41,8 @@ struct Outcome {
   std::vector<uint8_t> properties;
 };
 
-Outcome Compress(const std::vector<uint8_t>& payload, size_t capacity, size_t propertiesRoom = 5, int lc = 8) {
+Outcome Compress(const std::vector<uint8_t>& payload, size_t capacity, size_t propertiesRoom = 5, int lc = 8,
+                 int numThreads = kPatchSettings.numThreads) {
   std::vector<uint8_t> destination(capacity + 1, 0xEE);  // +1: never a null pointer
   std::vector<uint8_t> properties(5, 0xEE);
   size_t length = capacity;
@@ -49,7 +50,7 @@ Outcome Compress(const std::vector<uint8_t>& payload, size_t capacity, size_t pr
   const PatchSettings& s = kPatchSettings;
   const int status = CompressPayload(destination.data(), &length, payload.empty() ? nullptr : payload.data(),
                                      payload.size(), nullptr, properties.data(), &propertiesLength, s.level,
-                                     s.dictSize, lc, s.lp, s.pb, s.fb, s.numThreads);
+                                     s.dictSize, lc, s.lp, s.pb, s.fb, numThreads);
   destination.resize(length);
   return {status, destination, propertiesLength, properties};
 }
@@ -157,6 +158,14 @@ std::vector<BuildRecord> NextRelease(std::vector<BuildRecord> records) {
   return records;
 }
 
+// The payload of a generated pair of 100,000 records, written into `folder`.
+std::vector<uint8_t> GeneratedPairPayload(const ranvik_test::TempFolder& folder) {
+  const std::vector<BuildRecord> older = GeneratedRelease(100000);
+  ranvik_test::WriteDatabase(folder.Child("older.dat"), older);
+  ranvik_test::WriteDatabase(folder.Child("newer.dat"), NextRelease(older));
+  return PayloadOf(folder.Child("older.dat"), folder.Child("newer.dat"));
+}
+
 struct NamedPayload {
   std::string name;
   std::vector<uint8_t> payload;
@@ -170,31 +179,49 @@ std::vector<NamedPayload> RealisticPayloads(const ranvik_test::TempFolder& folde
   ranvik_test::RanvikOk({"build", examples + "/release-2026-12.csv", folder.Child("12.dat"), "--date", "2026-12-20"});
   payloads.push_back({"example releases", PayloadOf(folder.Child("11.dat"), folder.Child("12.dat"))});
 #endif
-  const std::vector<BuildRecord> older = GeneratedRelease(100000);
-  ranvik_test::WriteDatabase(folder.Child("older.dat"), older);
-  ranvik_test::WriteDatabase(folder.Child("newer.dat"), NextRelease(older));
-  payloads.push_back({"generated pair", PayloadOf(folder.Child("older.dat"), folder.Child("newer.dat"))});
+  payloads.push_back({"generated pair", GeneratedPairPayload(folder)});
   return payloads;
 }
 
-TEST(CompressPatchPayloadTest, GivesTheStreamOfTheFullSizeMatchFinder) {
+std::vector<uint8_t> PatchStream(const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> stream(StreamCapacity(payload.size()));
+  size_t streamLength = stream.size();
+  EXPECT_EQ(CompressPatchPayload(stream.data(), &streamLength, payload.empty() ? nullptr : payload.data(),
+                                 payload.size()),
+            SZ_OK);
+  stream.resize(streamLength);
+  return stream;
+}
+
+// The match finder's two threads only share out its work: the stream is the
+// one that the calling thread alone makes.
+TEST(CompressPatchPayloadTest, GivesTheStreamOfOneThreadWithTwoAndFour) {
   EXPECT_EQ(Bytes(kPatchProperties, sizeof kPatchProperties), kDifforgeProperties);
   const ranvik_test::TempFolder folder;
   for (const NamedPayload& named : RealisticPayloads(folder)) {
     const std::vector<uint8_t>& payload = named.payload;
-    const Outcome fullSize = Compress(payload, StreamCapacity(payload.size()));
-    ASSERT_EQ(fullSize.status, SZ_OK) << named.name;
-    EXPECT_EQ(fullSize.properties, kDifforgeProperties) << named.name;
-
-    std::vector<uint8_t> stream(StreamCapacity(payload.size()));
-    size_t streamLength = stream.size();
-    ASSERT_EQ(CompressPatchPayload(stream.data(), &streamLength, payload.empty() ? nullptr : payload.data(),
-                                   payload.size()),
-              SZ_OK)
-        << named.name;
-    stream.resize(streamLength);
-    EXPECT_EQ(stream, fullSize.stream) << named.name << ", " << payload.size() << " bytes";
+    const std::vector<uint8_t> stream = PatchStream(payload);
+    for (const int numThreads : {1, 2, 4}) {
+      const Outcome outcome = Compress(payload, StreamCapacity(payload.size()), 5, kPatchSettings.lc, numThreads);
+      ASSERT_EQ(outcome.status, SZ_OK) << named.name << ", " << numThreads << " threads";
+      EXPECT_EQ(outcome.properties, kDifforgeProperties) << named.name << ", " << numThreads << " threads";
+      EXPECT_EQ(outcome.stream, stream) << named.name << ", " << numThreads << " threads";
+    }
+    EXPECT_EQ(Decode({SZ_OK, stream, 5, kDifforgeProperties}, payload.size()), payload) << named.name;
   }
+}
+
+// The stream of a fixed generated pair, as this build's SDK makes it: the
+// same on every machine and every platform (this test runs under Wine too),
+// so that two builds of Difforge make the same patch. Another SDK release
+// may make other bytes; the digest then changes with it, once.
+TEST(CompressPatchPayloadTest, GeneratedPairGivesTheSameStreamEverywhere) {
+  const ranvik_test::TempFolder folder;
+  const std::vector<uint8_t> stream = PatchStream(GeneratedPairPayload(folder));
+  std::string digest;
+  ASSERT_TRUE(platform::Sha256OfBytes(std::string(stream.begin(), stream.end()), &digest).ok());
+  const char* const kStreamDigest = "7110812201713df0268f4c85f755f58c7fe8d59d04a2675f0e8d5ae9446cf6c5";
+  EXPECT_EQ(digest, kStreamDigest) << stream.size() << " stream bytes";
 }
 
 }  // namespace

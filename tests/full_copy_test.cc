@@ -51,8 +51,8 @@ TEST(FullCopyTest, DecodesToTheDatabaseItWasMadeFrom) {
 TEST(FullCopyTest, HeaderHoldsOrdinarySettingsAndTheSize) {
   const struct {
     size_t size;
-    uint32_t dictionary;  // the 8 MiB dictionary, lowered to the size when smaller
-  } cases[] = {{1000, 1u << 16}, {190000, 3u << 16}, {9u << 20, 8u << 20}};
+    uint32_t dictionary;  // the 8 MiB dictionary, lowered to the size when smaller, to 4 KiB at least
+  } cases[] = {{1000, 1u << 12}, {190000, 3u << 16}, {9u << 20, 8u << 20}};
   for (const auto& c : cases) {
     const std::string fullCopy = Encoded(std::string(c.size, 'x'));
     const uint8_t* header = reinterpret_cast<const uint8_t*>(fullCopy.data());

@@ -132,14 +132,19 @@ TEST_F(WebCheckTest, FourReleasesHoldAndEachDamageIsNamedAndRepaired) {
       {"a byte of a full copy", [&] { flipByte(fullCopy, 30); }, fullCopy, "full_copy"},
       {"a full copy of other contents",
        [&] {
-         // Another country in one record, of the same length, so that only the contents differ.
+         // Another country in one record, of the same length, so that only the contents differ: the
+         // first letter in its place whose full copy keeps the size, too.
          std::string database = ReadFile(programs_.Child("dat/" + kVersions[2] + ".dat"));
-         const size_t text = database.find("Release ");
-         ASSERT_NE(text, std::string::npos);
-         database[text] = 'r';
+         const size_t at = database.find("Release ");
+         ASSERT_NE(at, std::string::npos);
+         const size_t size = ReadFile(programs_.Child(fullCopy)).size();
          std::string other;
-         ASSERT_TRUE(ranvik::EncodeFullCopy(database, &other).ok());
-         ASSERT_EQ(other.size(), ReadFile(programs_.Child(fullCopy)).size());
+         for (const char letter : std::string("rSTUVW")) {
+           database[at] = letter;
+           ASSERT_TRUE(ranvik::EncodeFullCopy(database, &other).ok());
+           if (other.size() == size) break;
+         }
+         ASSERT_EQ(other.size(), size);
          WriteFile(programs_.Child(fullCopy), other);
        },
        fullCopy, "full_copy"},

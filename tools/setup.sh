@@ -1,9 +1,13 @@
 #!/bin/sh
 # Installs the Debian packages that the given tasks need, without their
 # recommendations (with sudo when not root); only those that are missing.
+# Every task that builds the programs also fetches the LZMA SDK's sources
+# into build-deps/lzma-sdk/ (tools/lzma_sdk.sh), from where CMake takes them.
 #   build    the programs (also what no argument asks for)
+#   lzma-sdk the LZMA SDK's sources alone
 #   test     the programs and their tests, the Python package's with pytest
-#   bench    the programs and the benchmarks
+#   bench    the programs and the benchmarks, whose LZMA floor is built
+#            from lzma-dev's older SDK
 #   fuzz     the fuzz targets: clang and its fuzzing runtime
 #   package  making and checking the packages, manual pages and desktop entry,
 #            and building the example client against the installed library
@@ -12,7 +16,8 @@
 set -e
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-BUILD="cmake g++ make lzma-dev libssl-dev libcurl4-openssl-dev"
+# xz-utils: the SDK's tarball is xz-compressed.
+BUILD="cmake g++ make xz-utils libssl-dev libcurl4-openssl-dev"
 # Installing the Python package offline with pip in a virtual environment, and its tests.
 PYTHON_TEST="python3-venv python3-pip python3-setuptools python3-wheel python3-pytest"
 
@@ -41,11 +46,16 @@ fuzzing_runtime() {
 
 [ $# -eq 0 ] && set -- build
 packages=""
+sdk=""
 for task in "$@"; do
   case $task in
+    build|test|bench|fuzz|windows|lzma-sdk) sdk=yes ;;
+  esac
+  case $task in
     build) packages="$packages $BUILD" ;;
-    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace dosfstools fusefat $PYTHON_TEST" ;;
-    bench) packages="$packages $BUILD libbenchmark-dev" ;;
+    lzma-sdk) packages="$packages xz-utils" ;;
+    test) packages="$packages $BUILD googletest libgtest-dev nginx-light openssl strace dosfstools fusefat $PYTHON_TEST" ;;
+    bench) packages="$packages $BUILD lzma-dev libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime
       packages="$packages $BUILD clang $runtime"
@@ -64,6 +74,8 @@ for package in $packages; do
   case " $missing " in *" $package "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
 done
-[ -z "$missing" ] && exit 0
-update_lists
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
+if [ -n "$missing" ]; then
+  update_lists
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
+fi
+[ -z "$sdk" ] || "$(dirname "$0")/lzma_sdk.sh"

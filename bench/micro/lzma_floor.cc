@@ -1,18 +1,29 @@
 // lzma_floor PAYLOAD STREAM: the one-call floor of a Difforge run: a payload
 // file written by `ranvik patch payload` compressed in one LzmaEncode call
 // with the generator's settings and room, its match finder sized for the
-// whole 128 MiB dictionary as the settings alone ask. Writes the stream to
-// STREAM, for comparison with the one in the patch.
+// whole 128 MiB dictionary as the settings alone ask. The encoder is lzma-dev's
+// older, single-threaded SDK, not the one that Difforge is built with, so the
+// floor stays what it was. Writes the stream to STREAM, for comparison with
+// the one in the patch.
 //
 // Prints: payload bytes, stream bytes, seconds inside the call.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "generator/compress_payload.h"
-#include "format/patch_format.h"
+#include "LzmaEnc.h"
+#include "generator/patch_settings.h"
+
+namespace {
+
+void* Allocate(void*, size_t size) { return size == 0 ? nullptr : std::malloc(size); }
+void Release(void*, void* block) { std::free(block); }
+ISzAlloc allocator = {Allocate, Release};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -27,13 +38,22 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> stream(ranvik::StreamCapacity(payload.size()));
   size_t streamLength = stream.size();
-  uint8_t properties[ranvik::kPatchPropertiesSize];
+  uint8_t properties[LZMA_PROPS_SIZE];
   size_t propertiesLength = sizeof properties;
   const ranvik::PatchSettings& s = ranvik::kPatchSettings;
+  CLzmaEncProps settings;
+  LzmaEncProps_Init(&settings);
+  settings.level = s.level;
+  settings.dictSize = s.dictSize;
+  settings.lc = s.lc;
+  settings.lp = s.lp;
+  settings.pb = s.pb;
+  settings.fb = s.fb;
+  settings.numThreads = s.numThreads;
+  const int kWriteEndMarker = 1;
   const auto start = std::chrono::steady_clock::now();
-  const int status = ranvik::CompressPayload(stream.data(), &streamLength, payload.data(), payload.size(), nullptr,
-                                             properties, &propertiesLength, s.level, s.dictSize, s.lc, s.lp, s.pb,
-                                             s.fb, s.numThreads);
+  const int status = LzmaEncode(stream.data(), &streamLength, payload.data(), payload.size(), &settings, properties,
+                                &propertiesLength, kWriteEndMarker, nullptr, &allocator, &allocator);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (status != SZ_OK) {
     std::fprintf(stderr, "lzma_floor: LzmaEncode status %d\n", status);
