@@ -152,7 +152,7 @@ class Update {
     status = client_.GetToFile(url, scratch.path(), limit, &reply);
     report_->bytes_downloaded += reply.allBodyBytes;
     if (!status.ok()) return RequestFailure(status);
-    status = platform::ReadWholeFile(scratch.path(), limit, bytes);
+    status = scratch.ReadAll(limit, bytes);
     return LocalFailure(status);
   }
 

@@ -155,7 +155,9 @@ class NativeFile;
 // destroyed: where a download waits until it has been checked. It holds the
 // lock of a temporary file of this layer for as long as it lives, so that no
 // sweep of abandoned files, in any process, removes it meanwhile. Whoever
-// opens it by name to write must have closed it by the time it is destroyed.
+// opens it by name to write must have closed it by the time it is read back
+// (ReadAll, through the scratch file's own handle: Windows lets no other
+// open read a file that this one holds for writing) or destroyed.
 class ScratchFile {
  public:
   explicit ScratchFile(const std::u16string& target);
@@ -166,6 +168,9 @@ class ScratchFile {
   ranvik::Status Create();
   // Its name once Create succeeded.
   const std::u16string& path() const { return path_; }
+  // What was written into it, once, as ReadWholeFile reads (TooLarge past
+  // `sizeLimit`).
+  ranvik::Status ReadAll(uint64_t sizeLimit, std::string* bytes);
 
  private:
   const std::u16string target_;

@@ -93,22 +93,28 @@ Status WriteReplacing(const std::u16string& path, Produce produce) {
   return file.Commit(true);
 }
 
+// Reads the open `file` (named `path`) from where it stands to its end.
+Status ReadRest(NativeFile* file, const std::u16string& path, uint64_t sizeLimit, std::string* bytes) {
+  bytes->clear();
+  uint64_t size = 0;
+  RANVIK_RETURN_IF_ERROR(file->Size(&size));
+  if (size > sizeLimit) return FileTooLarge(path, sizeLimit);
+  bytes->reserve(static_cast<size_t>(size));
+  // The file may grow while it is read.
+  return ReadChunks(file, [&](const char* chunk, size_t got) {
+    if (got > sizeLimit - bytes->size()) return FileTooLarge(path, sizeLimit);
+    bytes->append(chunk, got);
+    return Status::OK();
+  });
+}
+
 }  // namespace
 
 Status ReadWholeFile(const std::u16string& path, uint64_t sizeLimit, std::string* bytes) {
   bytes->clear();
   NativeFile file;
   RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(path, &file));
-  uint64_t size = 0;
-  RANVIK_RETURN_IF_ERROR(file.Size(&size));
-  if (size > sizeLimit) return FileTooLarge(path, sizeLimit);
-  bytes->reserve(static_cast<size_t>(size));
-  // The file may grow while it is read.
-  return ReadChunks(&file, [&](const char* chunk, size_t got) {
-    if (got > sizeLimit - bytes->size()) return FileTooLarge(path, sizeLimit);
-    bytes->append(chunk, got);
-    return Status::OK();
-  });
+  return ReadRest(&file, path, sizeLimit, bytes);
 }
 
 Status ReadFileStart(const std::u16string& path, size_t count, std::string* start, uint64_t* size) {
@@ -151,8 +157,13 @@ ScratchFile::~ScratchFile() {
 
 Status ScratchFile::Create() {
   assert(path_.empty() && "a scratch file is created once");
-  // Kept open only for its lock: the writer opens it by name.
+  // Kept open for its lock, and to be read back: the writer opens it by name.
   return NativeFile::CreateBeside(target_, file_.get(), &path_);
+}
+
+Status ScratchFile::ReadAll(uint64_t sizeLimit, std::string* bytes) {
+  assert(!path_.empty() && "a scratch file is read once it was created");
+  return ReadRest(file_.get(), path_, sizeLimit, bytes);
 }
 
 Status CopyFileReplacing(const std::u16string& from, const std::u16string& to) {

@@ -129,7 +129,7 @@ Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, st
     const std::u16string created = path + tail;
     // Others may read it and write it (a download into a scratch file opens
     // it by name), and a sweep may open it to see whether it is held.
-    const HANDLE handle = CreateFileW(Native(created), GENERIC_WRITE,
+    const HANDLE handle = CreateFileW(Native(created), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
