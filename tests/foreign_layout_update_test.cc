@@ -269,7 +269,7 @@ class CheckedCopy {
   explicit CheckedCopy(const Publication& publication) {
     CopyFolder(publication.programs().path(), programs_);
   }
-  std::string Child(const std::string& name) const { return programs_ + "/" + name; }
+  std::string Child(const std::string& name) const { return folder_.Child("programs/" + name); }
   ProgramOutcome Check() const { return Ranvik({"web", "check", programs_}); }
 
  private:
