@@ -1,14 +1,13 @@
 #include "client/local_database.h"
 
 #include "client/apply_patch.h"
+#include "database/database_format.h"
 #include "platform/digest.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 
 namespace ranvik {
 namespace {
-
-constexpr uint64_t kLargestFile = UINT32_MAX;  // offsets are 32-bit
 
 // Why the reader refused `path`: it is missing, unreadable, or no database.
 Status OpenFailure(const std::string& path) {
@@ -29,8 +28,8 @@ Status OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* 
   }
   const std::u16string wide = platform::Utf16FromUtf8(path);
   uint64_t size = 0;
-  if (platform::FileSizeOf(wide, &size).ok() && size > kLargestFile) {
-    return Status::TooLarge(path, "a database must be smaller than 4 GiB");
+  if (platform::FileSizeOf(wide, &size).ok() && size > kMaxDatabaseSize) {
+    return Status::TooLarge(path, "larger than a database can be (" + std::to_string(kMaxDatabaseSize >> 20) + " MiB)");
   }
   auto opened = std::make_unique<RanvikReader>(wide.c_str());
   if (!opened->IsValid()) return OpenFailure(path);

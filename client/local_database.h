@@ -30,8 +30,8 @@ struct DatabaseRecords {
 };
 
 // Opens the database at `path` (UTF-8) for reading. Fails with
-// InvalidArgument for an empty path, NotFound, IOError, TooLarge (4 GiB or
-// more) and NotADatabase, each naming the path.
+// InvalidArgument for an empty path, NotFound, IOError, TooLarge (above
+// kMaxDatabaseSize) and NotADatabase, each naming the path.
 Status OpenDatabaseFile(const std::string& path, std::unique_ptr<RanvikReader>* reader);
 
 // The records and version of the database at `path`, with the errors of

@@ -16,8 +16,8 @@ namespace {
 
 const char kEmptyText[1] = "";
 
-// Files of 4 GiB or more lie outside the format, whose offsets are 32-bit.
-constexpr uint64_t kMostFileBytes = UINT32_MAX;
+// A larger file is no database for any of our programs.
+constexpr uint64_t kMostFileBytes = kMaxDatabaseSize;
 
 // The validity rules, on the file's size and the `length` bytes of its start
 // that were read (fewer than the size when the file was cut short meanwhile).

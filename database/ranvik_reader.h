@@ -4,8 +4,8 @@
 // rules, and only then takes the whole file (platform::FileImage: a mapping
 // where the system keeps a mapped file from being cut short, a copy in
 // memory elsewhere), so that a file cut short meanwhile cannot end the
-// process. A file that fails the rules (or cannot be opened or held, or is of
-// 4 GiB or more, beyond the format's 32-bit offsets) gives an invalid reader,
+// process. A file that fails the rules (or cannot be opened or held, or is
+// larger than kMaxDatabaseSize of database_format.h) gives an invalid reader,
 // whose every lookup returns the fallback record (0, 0, "", ""). Texts are
 // pointers into the held bytes and stay usable until the reader is destroyed.
 //
