@@ -118,6 +118,7 @@ void AddReleaseFigures(Figures* figures) {
     const std::string release = name;
     (*figures)[release + ".records"] = field[1];
     (*figures)[release + ".size"] = field[2];
+    if (release == "older") continue;  // the text states again only what a client at the older release checks
     (*figures)[release + ".sha256"] = field[3];
     (*figures)[release + ".records_sha256"] = field[4];
     (*figures)[release + ".full_size"] = field[6];
@@ -270,11 +271,14 @@ TEST(ProtocolExampleTest, EveryMarkedFigureIsWhatTheProgramsMake) {
 TEST(ProtocolExampleTest, EveryDigestAndHexDumpOfTheDocumentIsChecked) {
   const Figures& figures = ComputedFigures();
   const Document document = ReadDocument();
-  std::set<std::string> digests;
-  for (const auto& figure : figures) {
-    if (std::regex_match(figure.second, std::regex("[0-9a-f]{64}"))) digests.insert(figure.second);
-  }
   const std::regex digest("[0-9a-f]{64}");
+  std::set<std::string> digests;  // those of the figures, the manifest's among them
+  for (const auto& figure : figures) {
+    for (auto found = std::sregex_iterator(figure.second.begin(), figure.second.end(), digest);
+         found != std::sregex_iterator(); ++found) {
+      digests.insert(found->str());
+    }
+  }
   for (auto found = std::sregex_iterator(document.text.begin(), document.text.end(), digest);
        found != std::sregex_iterator(); ++found) {
     EXPECT_EQ(digests.count(found->str()), 1u) << "protocol.md gives a SHA-256 that no tool makes: " << found->str();
