@@ -13,7 +13,9 @@
 // must be checked, so that no figure of the document can go stale.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -78,6 +80,12 @@ std::string RecordsSerialization(const std::vector<ranvik::LocateResult>& record
     bytes += std::string(record.country) + '\0' + record.area + '\0';
   }
   return bytes;
+}
+
+// A program's output with its lines ended by LF, as on every platform but Windows.
+std::string WithLfLines(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
 }
 
 std::string Sha256Of(const std::string& bytes) {
@@ -151,8 +159,8 @@ void AddReleaseFigures(Figures* figures) {
   (*figures)["patch.area_pool_size"] = std::to_string(payloadSize - (areaPool - 36));
   (*figures)["patch.crc"] = Printed("0x%08lX", GetLE32(patch, 32));
   (*figures)["patch.stream_size"] = std::to_string(patch.size() - 41);
-  (*figures)["patch.info"] = RanvikOk({"patch", "info", patchPath});
-  (*figures)["patch.dump"] = RanvikOk({"patch", "dump", patchPath});
+  (*figures)["patch.info"] = WithLfLines(RanvikOk({"patch", "info", patchPath}));
+  (*figures)["patch.dump"] = WithLfLines(RanvikOk({"patch", "dump", patchPath}));
   RanvikOk({"patch", "payload", patchPath, work.Child("payload")});
   (*figures)["patch.payload_head"] = HexDump(ReadFile(work.Child("payload")), 0, 60);
 }
