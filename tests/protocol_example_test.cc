@@ -13,9 +13,9 @@
 // must be checked, so that no figure of the document can go stale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
