@@ -1,6 +1,7 @@
 #include "client/local_database.h"
 
 #include "client/apply_patch.h"
+#include "database/database_format.h"
 #include "platform/digest.h"
 #include "platform/platform.h"
 #include "platform/utf.h"

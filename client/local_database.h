@@ -33,7 +33,7 @@ struct DatabaseRecords {
 // Opens the database at `path` (UTF-8), held as `access` says. Fails with
 // InvalidArgument for an empty path; NotFound, IOError (the system's
 // refusal, as "Permission denied"), NotADatabase (the validity rule that it
-// breaks), TooLarge (4 GiB or more) and OutOfMemory, with the open's
+// breaks), TooLarge (above kMaxDatabaseSize) and OutOfMemory, with the open's
 // message, which names the path.
 Status OpenDatabaseFile(const std::string& path, FileAccess access, std::unique_ptr<RanvikReader>* reader);
 

@@ -100,9 +100,9 @@ Status Build(const std::vector<RecordTexts>& records, std::string* file, size_t*
   }
   const uint64_t first = file->size();
   const uint64_t last = first + (records.size() - 1) * kIndexEntrySize;
-  if (last + kIndexEntrySize > UINT32_MAX) {
+  if (last + kIndexEntrySize > kMaxDatabaseSize) {
     file->clear();
-    return Status::TooLarge("", "the file would reach 4 GiB");
+    return Status::TooLarge("", "the file would be larger than " + std::to_string(kMaxDatabaseSize >> 20) + " MiB");
   }
   for (size_t i = 0; i < records.size(); ++i) {
     AppendLE(file, records[i].startIP, 4);

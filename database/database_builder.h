@@ -37,7 +37,7 @@ constexpr size_t kMaxRecordTextBytes = (size_t{1} << 24) - 8 - 4 - 2 - 2 * 4;
 // Builds the whole file into *file. Fails, leaving *file empty, when there is
 // no record (InvalidArgument), when a record or text would start beyond the
 // first 16 MiB (TooLarge; then *failedRecord, when given, is the position in
-// `records` of that record) or when the file would reach 4 GiB (TooLarge).
+// `records` of that record) or when the file would be larger than kMaxDatabaseSize (TooLarge).
 Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, size_t* failedRecord = nullptr);
 
 // The same from records whose NUL-terminated texts belong to someone else

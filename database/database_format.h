@@ -26,6 +26,12 @@ constexpr uint32_t kRedirectSize = 4;        // the marker byte and its 24-bit o
 // Records and redirect targets are reached by 24-bit offsets, so each must
 // start within the file's first 16 MiB.
 constexpr uint32_t kOffsetLimit = 1u << 24;
+// The largest database, 128 MiB, for every program and the client library:
+// records and texts lie within the first 16 MiB, and the index has at most
+// one 7-byte entry per record offset there, so 16 MiB + 7 * 16 MiB holds
+// every database whose entries lead to records of their own. A larger file
+// is no database, so that no program holds more than this for one.
+constexpr uint64_t kMaxDatabaseSize = uint64_t{8} << 24;
 
 // The written date "2026年12月20日": the GBK characters after year, month and day.
 constexpr char kYearCharacter[] = "\xC4\xEA";

@@ -16,17 +16,14 @@ namespace {
 const char kEmptyText[1] = "";
 const LocateResult kFallback = {0, 0, kEmptyText, kEmptyText};
 
-// Files of 4 GiB or more lie outside the format, whose offsets are 32-bit.
-constexpr uint64_t kMostFileBytes = UINT32_MAX;
-
 // The validity rules, and the index that lies inside the file, on the file's
 // size and the `length` bytes of its start that are held (fewer than the size
 // when only the header was read, or the file was cut short meanwhile): ok, or
 // the refusal of the file `name` that says which rule it breaks.
 Status CheckValidityRules(uint64_t size, const uint8_t* start, size_t length, const std::string& name) {
-  if (size > kMostFileBytes) {
-    return Status::TooLarge(name, "a database must be smaller than 4 GiB; this file has " + std::to_string(size) +
-                                      " bytes");
+  if (size > kMaxDatabaseSize) {
+    return Status::TooLarge(name, "larger than a database can be (" + std::to_string(kMaxDatabaseSize >> 20) +
+                                      " MiB): this file has " + std::to_string(size) + " bytes");
   }
   const auto refuse = [&](const std::string& rule) { return Status::Corruption(name, "not a database: " + rule); };
   if (size <= kDatabaseHeaderSize || length < kDatabaseHeaderSize) {
@@ -66,8 +63,8 @@ Status RanvikReader::Open(const std::u16string& path, FileAccess access, std::un
   RANVIK_RETURN_IF_ERROR(
       CheckValidityRules(size, reinterpret_cast<const uint8_t*>(header.data()), header.size(), name));
   auto image = std::make_shared<platform::FileImage>();
-  RANVIK_RETURN_IF_ERROR(access == FileAccess::kMap ? platform::FileImage::Map(path, kMostFileBytes, image.get())
-                                                    : platform::FileImage::Open(path, kMostFileBytes, image.get()));
+  RANVIK_RETURN_IF_ERROR(access == FileAccess::kMap ? platform::FileImage::Map(path, kMaxDatabaseSize, image.get())
+                                                    : platform::FileImage::Open(path, kMaxDatabaseSize, image.get()));
   const uint8_t* const view = image->data();
   const uint64_t viewSize = image->size();
   return OpenHeld(std::move(image), view, viewSize, name, reader);

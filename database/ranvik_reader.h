@@ -6,7 +6,7 @@
 // Every refusal is a Status that names the file and says why: the system's
 // reason for a file that cannot be opened (NotFound, IOError such as
 // "Permission denied"), "not a database" and the rule that it breaks
-// (Corruption), a file of 4 GiB or more, beyond the format's 32-bit offsets
+// (Corruption), a file larger than kMaxDatabaseSize (database_format.h)
 // (TooLarge), or memory that cannot hold it or its index (OutOfMemory).
 // Besides the format's rules, a first index offset above the last is refused:
 // its index would wrap around the 32-bit offsets, with entries outside the

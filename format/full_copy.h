@@ -20,18 +20,16 @@
 #include <cstdint>
 #include <string>
 
+#include "database/database_format.h"
 #include "platform/status.h"
 
 namespace ranvik {
 
 constexpr size_t kFullCopyHeaderSize = 13;
 
-// The largest database that a full copy holds, 128 MiB. Records and texts
-// are reached by 24-bit offsets, so they lie within the first 16 MiB, and the
-// index has at most one 7-byte entry per offset there: 16 MiB + 7 * 16 MiB.
-// The decoder refuses a larger declared size at once; below it, the memory it
+// A full copy holds at most kMaxDatabaseSize bytes (database_format.h). The
+// decoder refuses a larger declared size at once; below it, the memory it
 // takes grows with the bytes that the stream really yields.
-constexpr uint64_t kMaxDatabaseSize = uint64_t{8} << 24;
 
 // Compresses `database` into a full copy. kTooLarge above kMaxDatabaseSize.
 Status EncodeFullCopy(const std::string& database, std::string* fullCopy);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "database/database_format.h"
 #include "platform/digest.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -174,6 +175,57 @@ TEST_F(ClientUpdateTest, ADatabaseOfTheNewestVersionWithOtherBytesTakesTheFullCo
   EXPECT_EQ(updater.Report().route, RANVIK_ROUTE_FULL);
   EXPECT_EQ(updater.Report().old_version, 20260404u);
   EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+}
+
+// The first release laid out with zeros between its records and its index,
+// so that the file is `size` bytes long and its records stay the release's.
+std::string PaddedToSize(const std::string& archive, uint64_t size) {
+  const uint32_t first = GetLE32(archive, 0);
+  const uint32_t padding = static_cast<uint32_t>(size - archive.size());
+  std::string bytes = archive.substr(0, first) + std::string(padding, '\0') + archive.substr(first);
+  SetLE32(&bytes, 0, first + padding);
+  SetLE32(&bytes, 4, GetLE32(archive, 4) + padding);
+  return bytes;
+}
+
+// A file that is no database (too large for one, or with an index outside
+// it) takes the full copy at once, with no patch downloaded; one as large as
+// a database can be, with the first release's records, takes the patch.
+TEST_F(ClientUpdateTest, AFileThatIsNoDatabaseTakesTheFullCopyAtOnce) {
+  const std::string first = ReadFile(publication_->Archive(0));
+  std::string wrapped = first;
+  SetLE32(&wrapped, 0, GetLE32(first, 4) + 4);  // the first index offset above the last, by a multiple of 7 mod 2^32
+  const struct {
+    const char* name;
+    std::string bytes;
+    int32_t route;
+    uint32_t oldVersion;
+  } cases[] = {
+      {"as large as a database can be", PaddedToSize(first, ranvik::kMaxDatabaseSize), RANVIK_ROUTE_DIRECT, 20260101},
+      {"one byte larger", PaddedToSize(first, ranvik::kMaxDatabaseSize + 1), RANVIK_ROUTE_FULL, 0},
+      {"an index outside the file", wrapped, RANVIK_ROUTE_FULL, 0},
+  };
+  TempFolder work;
+  NginxServer nginx(publication_->Web(), work.path());
+  const std::string web = publication_->Web() + "/";
+  const uint64_t lists = ReadFile(web + "versions.txt").size() + ReadFile(web + "manifest.txt").size();
+  const uint64_t fullCopy = ReadFile(web + "full/" + kVersions.back() + ".dat.lzma").size();
+  const uint64_t patch = ReadFile(web + PatchPath(0, 3)).size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client(*publication_, -1);
+    WriteFile(client.db(), c.bytes);
+    Updater updater;
+    ASSERT_EQ(ranvik_update(updater.handle, client.db().c_str(), nginx.BaseUrl().c_str()), RANVIK_OK)
+        << ranvik_updater_message(updater.handle);
+    const ranvik_update_report report = updater.Report();
+    EXPECT_EQ(report.route, c.route);
+    EXPECT_EQ(report.old_version, c.oldVersion);
+    EXPECT_EQ(report.failed_routes, 0u);
+    EXPECT_EQ(report.bytes_downloaded, lists + (c.route == RANVIK_ROUTE_FULL ? fullCopy : patch));
+    // A patched result is written in the client layout, which is the publisher's.
+    EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+  }
 }
 
 // A copy of the web folder that a fault case may change.

@@ -127,7 +127,7 @@ TEST_F(HostileFilesTest, NoFileIsReadWholeThatItsFormatDoesNotAllow) {
   EXPECT_EQ(patchInfo.exitStatus, 1);
   EXPECT_EQ(patchInfo.standardError, "ranvik: " + sparse + ": no valid patch: no patch magic\n");
   EXPECT_EQ(limited(ranvik_PATH, {"info", sparse}).standardError,
-            "ranvik: " + sparse + ": not a database: its last index entry, at 0, does not end the file of " +
+            "ranvik: " + sparse + ": larger than a database can be (128 MiB): this file has " +
                 std::to_string(uint64_t{3} << 30) + " bytes\n");
   EXPECT_EQ(limited(Difforge_PATH, {sparse, older_}).exitStatus, 0);
 

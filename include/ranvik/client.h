@@ -134,8 +134,8 @@ RANVIK_CLIENT_API void ranvik_db_free(ranvik_db* db);
    (SIGBUS). On Windows an open handle prevents the file from being
    replaced; close it first. Errors, with the cause in the message:
    NOT_FOUND, IO (the system's reason, as "Permission denied"),
-   NOT_A_DATABASE (the validity rule that the file breaks), TOO_LARGE (4 GiB
-   or more), OUT_OF_MEMORY. */
+   NOT_A_DATABASE (the validity rule that the file breaks), TOO_LARGE (larger
+   than a database can be, 128 MiB), OUT_OF_MEMORY. */
 RANVIK_CLIENT_API int32_t ranvik_db_open(ranvik_db* db, const char* path);
 
 /* Closes the open database, if any; the handle can open another. */

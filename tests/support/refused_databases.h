@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ranvik/client.h"
+#include "database/database_format.h"
 #include "tests/support/database_files.h"
 #include "tests/support/hostile_shapes.h"
 #include "tests/support/temp_folder.h"
@@ -34,9 +35,9 @@ struct RefusedDatabase {
 inline std::vector<RefusedDatabase> RefusedDatabases(const TempFolder& folder) {
   WriteFile(folder.Child("header only.dat"), std::string(8, '\x01'));
   WriteFile(folder.Child("wrapped.dat"), WrappedIndexRelease(20260101));
-  // Sparse: the 4 GiB are never written.
+  // Sparse: its bytes are never written.
   WriteFile(folder.Child("large.dat"), "");
-  std::filesystem::resize_file(folder.Child("large.dat"), uint64_t{1} << 32);
+  std::filesystem::resize_file(folder.Child("large.dat"), ranvik::kMaxDatabaseSize + 1);
   std::vector<RefusedDatabase> cases = {
       {"not a database", folder.Child("header only.dat"),
        "not a database: its 8 bytes do not go beyond the 8-byte header", RANVIK_ERROR_NOT_A_DATABASE},
@@ -45,7 +46,7 @@ inline std::vector<RefusedDatabase> RefusedDatabases(const TempFolder& folder) {
        "(23)",
        RANVIK_ERROR_NOT_A_DATABASE},
       {"too large", folder.Child("large.dat"),
-       "a database must be smaller than 4 GiB; this file has 4294967296 bytes", RANVIK_ERROR_TOO_LARGE},
+       "larger than a database can be (128 MiB): this file has 134217729 bytes", RANVIK_ERROR_TOO_LARGE},
   };
 #ifndef _WIN32  // the system's reasons, in its words here
   cases.push_back({"missing", folder.Child("missing.dat"), "No such file or directory", RANVIK_ERROR_NOT_FOUND});
