@@ -44,7 +44,8 @@ packages=""
 for task in "$@"; do
   case $task in
     build) packages="$packages $BUILD" ;;
-    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace dosfstools fusefat $PYTHON_TEST" ;;
+    # rsync, rclone and npm (for the S3-compatible server s3rver): the push tests.
+    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace dosfstools fusefat rsync rclone nodejs npm $PYTHON_TEST" ;;
     bench) packages="$packages $BUILD libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime

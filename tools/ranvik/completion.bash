@@ -10,7 +10,7 @@ _ranvik() {
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
-    words="check --help"
+    words="check push --help"
   elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date-form ]; then
     words="written compact"
   elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date ]; then
@@ -19,6 +19,12 @@ _ranvik() {
     words="--date --date-form --help"
   elif [ "${COMP_WORDS[1]}" = update ] && [[ $current == -* ]]; then
     words="--timeout --retries --json --help"
+  elif [ "${COMP_WORDS[1]}" = web ] && [ "${COMP_WORDS[2]}" = push ] && [ "$previous" = --check-url ]; then
+    return 0  # a URL
+  elif [ "${COMP_WORDS[1]}" = web ] && [ "${COMP_WORDS[2]}" = push ] && [[ $current == -* ]]; then
+    words="--rclone --check-url --force -f --help"
+  elif [ "${COMP_WORDS[1]}" = web ] && [ "${COMP_WORDS[2]}" = check ] && [[ $current == -* ]]; then
+    words="--repair --json --help"
   elif [[ $current == -* ]]; then
     words="--help"
   else

@@ -45,7 +45,7 @@ class FolderDestination final : public PushDestination {
  public:
   FolderDestination(const std::u16string& web, const std::u16string& folder) : web_(web), folder_(folder) {}
 
-  Status Upload(const std::vector<std::string>& files) override {
+  Status Upload(const std::vector<std::string>& files, const std::string&) override {
     RANVIK_RETURN_IF_ERROR(platform::CreateFolder(folder_.substr(0, folder_.size() - 1)));
     for (const std::string& file : files) {
       std::string bytes;
@@ -82,19 +82,21 @@ struct ToolCalls {
   const char16_t* program;
   char separator;  // between the names of the list file
   std::vector<std::u16string> (*upload)(const std::u16string& list, const std::u16string& web,
-                                        const std::u16string& destination);
+                                        const std::u16string& destination, const std::u16string& cacheControl);
   std::vector<std::u16string> (*removeOthers)(const std::u16string& web, const std::u16string& destination);
 };
 
-// rsync writes each file under a temporary name and renames it; --times lets
-// the next push pass over what is unchanged. The removal transfers nothing
+// rsync writes each file under a temporary name and renames it. It passes
+// over a file whose bytes are there already (--checksum): a list of a new
+// release often has the old one's size and the same second as its time. The removal transfers nothing
 // (--existing --ignore-existing) and deletes every file that web/ lacks, and
 // those of temporary names.
 const ToolCalls kRsync = {
     u"rsync",
     '\0',
-    [](const std::u16string& list, const std::u16string& web, const std::u16string& destination) {
-      return std::vector<std::u16string>{u"--times", u"--protect-args", u"--from0", u"--files-from=" + list, web,
+    [](const std::u16string& list, const std::u16string& web, const std::u16string& destination,
+       const std::u16string&) {
+      return std::vector<std::u16string>{u"--times", u"--checksum", u"--protect-args", u"--from0", u"--files-from=" + list, web,
                                          destination};
     },
     [](const std::u16string& web, const std::u16string& destination) {
@@ -104,13 +106,15 @@ const ToolCalls kRsync = {
     },
 };
 
-// rclone puts each object whole. The removal is a sync after every file is
+// rclone puts each object whole, passing over those whose MD5 is the file's. The removal is a sync after every file is
 // there: it adds nothing that exists (--ignore-existing) and deletes the rest.
 const ToolCalls kRclone = {
     u"rclone",
     '\n',
-    [](const std::u16string& list, const std::u16string& web, const std::u16string& destination) {
-      return std::vector<std::u16string>{u"copy", u"--files-from-raw", list, web, destination};
+    [](const std::u16string& list, const std::u16string& web, const std::u16string& destination,
+       const std::u16string& cacheControl) {
+      return std::vector<std::u16string>{u"copy", u"--checksum", u"--files-from-raw", list, u"--header-upload",
+                                         u"Cache-Control: " + cacheControl, web, destination};
     },
     [](const std::u16string& web, const std::u16string& destination) {
       return std::vector<std::u16string>{u"sync",          u"--ignore-existing", u"--exclude", u"*.tmp*",
@@ -124,11 +128,11 @@ class ToolDestination final : public PushDestination {
                   const std::u16string& web, const std::u16string& destination)
       : calls_(calls), program_(program), list_(list), web_(web), destination_(destination) {}
 
-  Status Upload(const std::vector<std::string>& files) override {
+  Status Upload(const std::vector<std::string>& files, const std::string& cacheControl) override {
     std::string names;
     for (const std::string& file : files) names += file + calls_.separator;
     RANVIK_RETURN_IF_ERROR(platform::WriteFileAtomically(list_, {{names.data(), names.size()}}));
-    const Status ran = Run(calls_.upload(list_, web_, destination_));
+    const Status ran = Run(calls_.upload(list_, web_, destination_, platform::Utf16FromUtf8(cacheControl)));
     const Status removed = platform::RemoveFile(list_);
     return ran.ok() ? removed : ran;
   }

@@ -48,7 +48,9 @@ class PushDestination {
 
   // Makes each of `files` there what it is in web/, in any order among
   // them; each file appears whole. Unchanged files may be left as they are.
-  virtual Status Upload(const std::vector<std::string>& files) = 0;
+  // Objects put through rclone carry `cacheControl` as their Cache-Control
+  // header; a web server gives its own (see the README's hosting section).
+  virtual Status Upload(const std::vector<std::string>& files, const std::string& cacheControl) = 0;
 
   // Removes every file there that web/ does not hold (temporary files
   // there as well).

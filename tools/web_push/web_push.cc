@@ -14,6 +14,11 @@
 namespace ranvik {
 namespace {
 
+// What caches may keep: the lists change with every release, and a client
+// must see the new one at once; a patch or full copy keeps its name's bytes.
+const char kListCaching[] = "no-cache";
+const char kFileCaching[] = "public, max-age=604800";
+
 // The lists are small; a body beyond this is no list of ours.
 constexpr uint64_t kLargestList = 64 << 20;
 
@@ -45,10 +50,10 @@ Status PlanPush(const std::u16string& web, PushPlan* plan) {
   return Status::OK();
 }
 
-Status Send(PushDestination* destination, const std::vector<std::string>& files, const std::string& step,
-            PushReport* report) {
+Status Send(PushDestination* destination, const std::vector<std::string>& files, const char* caching,
+            const std::string& step, PushReport* report) {
   if (files.empty()) return Status::OK();
-  RANVIK_RETURN_IF_ERROR(destination->Upload(files));
+  RANVIK_RETURN_IF_ERROR(destination->Upload(files, caching));
   report->steps.push_back("sent " + step);
   return Status::OK();
 }
@@ -57,11 +62,14 @@ Status Push(const std::u16string& web, PushDestination* destination, PushReport*
   PushPlan plan;
   RANVIK_RETURN_IF_ERROR(PlanPush(web, &plan));
   const size_t count = plan.data.size();
-  RANVIK_RETURN_IF_ERROR(Send(destination, plan.data,
+  RANVIK_RETURN_IF_ERROR(Send(destination, plan.data, kFileCaching,
                               std::to_string(count) + (count == 1 ? " patch or full copy" : " patches and full copies"),
                               report));
-  for (const std::string& file : plan.signatures) RANVIK_RETURN_IF_ERROR(Send(destination, {file}, file, report));
-  for (const std::string& file : plan.lists) RANVIK_RETURN_IF_ERROR(Send(destination, {file}, file, report));
+  for (const auto* files : {&plan.signatures, &plan.lists}) {
+    for (const std::string& file : *files) {
+      RANVIK_RETURN_IF_ERROR(Send(destination, {file}, kListCaching, file, report));
+    }
+  }
   RANVIK_RETURN_IF_ERROR(destination->RemoveOthers(plan.all));
   report->steps.push_back("removed what web/ no longer holds");
   return Status::OK();
