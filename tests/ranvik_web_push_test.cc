@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -124,6 +125,8 @@ struct HostCase {
   const char* name;
   std::unique_ptr<Host> (*make)();
 };
+
+void PrintTo(const HostCase& host, std::ostream* out) { *out << host.name; }
 
 const HostCase kHosts[] = {
     {"folder", [] { return std::unique_ptr<Host>(new NginxHost(false)); }},
