@@ -244,6 +244,19 @@ ranvik::Status StartDetached(const std::u16string& program, const std::vector<st
 ranvik::Status RunToCompletion(const std::u16string& program, const std::vector<std::u16string>& arguments,
                                const std::u16string& workingFolder, int* exitStatus);
 
+// The full path of the program `name` (its file name as ProgramFileName
+// makes it) in the first folder of the PATH environment variable that holds
+// it, as a shell finds a command: for the system's tools (rsync, rclone).
+// NotFound when no folder does.
+ranvik::Status FindProgramOnPath(const std::u16string& name, std::u16string* path);
+
+// Runs a tool of the system in the current folder, without a shell, and waits
+// until it has ended: its standard error is ours, so that its own messages
+// reach the operator, while its standard input and output are the null
+// device. *exitStatus as for RunToCompletion.
+ranvik::Status RunTool(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                       int* exitStatus);
+
 // Shows a message with one OK button, both texts GBK bytes, and returns once
 // it has been closed; a failure means that it could not be shown.
 ranvik::Status ShowMessage(const std::string& gbkText, const std::string& gbkCaption);

@@ -54,7 +54,8 @@ for task in "$@"; do
   case $task in
     build) packages="$packages $BUILD" ;;
     lzma-sdk) packages="$packages xz-utils" ;;
-    test) packages="$packages $BUILD googletest libgtest-dev nginx-light openssl strace dosfstools fusefat $PYTHON_TEST" ;;
+    # rsync, rclone and npm (for the S3-compatible server s3rver): the push tests.
+    test) packages="$packages $BUILD googletest libgtest-dev nginx-light openssl strace dosfstools fusefat rsync rclone nodejs npm $PYTHON_TEST" ;;
     bench) packages="$packages $BUILD lzma-dev libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/posix/charset_converter.h"
 #include "platform/system_error.h"
+#include "platform/utf.h"
 
 namespace platform {
 namespace {
@@ -26,22 +27,6 @@ const char kGbkColon[] = "\xA3\xBA";  // the full-width colon "："
 ranvik::Status ConvertFromGbk(const std::string& gbk, const std::string& charset, std::string* converted) {
   CharsetConverter converter(charset, "GBK", true);
   return converter.Convert(gbk, converted);
-}
-
-// The full path of `name` in a folder of PATH, or an empty text.
-std::string FindOnPath(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "";
-  size_t begin = 0;
-  while (begin <= folders.size()) {
-    size_t end = folders.find(':', begin);
-    if (end == std::string::npos) end = folders.size();
-    const std::string folder = end > begin ? folders.substr(begin, end - begin) : ".";
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    begin = end + 1;
-  }
-  return std::string();
 }
 
 bool HasGraphicalSession() {
@@ -85,7 +70,8 @@ ranvik::Status PrintLine(const std::string& gbkLine) {
 
 ranvik::Status ShowMessage(const std::string& gbkText, const std::string& gbkCaption) {
   if (!isatty(STDOUT_FILENO) && HasGraphicalSession()) {
-    const std::string zenity = FindOnPath("zenity");
+    std::u16string found;
+    const std::string zenity = FindProgramOnPath(u"zenity", &found).ok() ? Utf8FromUtf16(found) : "";
     std::string text;
     std::string caption;
     if (!zenity.empty() && ConvertFromGbk(gbkText, "UTF-8", &text).ok() &&

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,18 +27,20 @@ struct ChildPlan {
   std::string program;
   std::vector<std::string> arguments;
   std::vector<char*> argv;
-  std::string workingFolder;
+  std::string workingFolder;  // empty: ours
+  bool keepsErrors = false;   // standard error stays ours
 };
 
 // Fills *plan in place, since argv points into its own texts.
 void MakePlan(const std::u16string& program, const std::vector<std::u16string>& arguments,
-              const std::u16string& workingFolder, ChildPlan* plan) {
+              const std::u16string& workingFolder, bool keepsErrors, ChildPlan* plan) {
   plan->program = Utf8FromUtf16(program);
   plan->arguments.push_back(plan->program);
   for (const std::u16string& argument : arguments) plan->arguments.push_back(Utf8FromUtf16(argument));
   for (std::string& argument : plan->arguments) plan->argv.push_back(&argument[0]);
   plan->argv.push_back(nullptr);
   plan->workingFolder = Utf8FromUtf16(workingFolder);
+  plan->keepsErrors = keepsErrors;
 }
 
 // Sends errno to the waiting parent and ends the child.
@@ -47,18 +51,18 @@ void MakePlan(const std::u16string& program, const std::vector<std::u16string>& 
   _exit(127);
 }
 
-// Runs in the grandchild: becomes the program, with no window (all three
-// standard streams on /dev/null), default signal handling and only its own
-// descriptors.
+// Runs in the grandchild: becomes the program, with no window (the standard
+// streams on /dev/null, standard error too unless the plan keeps it), default
+// signal handling and only its own descriptors.
 [[noreturn]] void BecomeProgram(const ChildPlan& plan, int reportFd) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int number = 1; number < NSIG; ++number) signal(number, SIG_DFL);
-  if (chdir(plan.workingFolder.c_str()) != 0) FailChild(reportFd);
+  if (!plan.workingFolder.empty() && chdir(plan.workingFolder.c_str()) != 0) FailChild(reportFd);
   const int null = open("/dev/null", O_RDWR);
   if (null < 0) FailChild(reportFd);
-  for (int fd = 0; fd <= 2; ++fd) {
+  for (int fd = 0; fd <= (plan.keepsErrors ? 1 : 2); ++fd) {
     if (dup2(null, fd) < 0) FailChild(reportFd);
   }
   if (null > 2) close(null);
@@ -87,9 +91,9 @@ int ReadChildReport(int reportFd) {
 // session of its own as a grandchild, then waits for the child. *exitStatus
 // is the child's exit status (-1 when a signal ended it).
 ranvik::Status RunChild(const std::u16string& program, const std::vector<std::u16string>& arguments,
-                        const std::u16string& workingFolder, bool detached, int* exitStatus) {
+                        const std::u16string& workingFolder, bool detached, bool keepsErrors, int* exitStatus) {
   ChildPlan plan;
-  MakePlan(program, arguments, workingFolder, &plan);
+  MakePlan(program, arguments, workingFolder, keepsErrors, &plan);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return SystemError(program, errno);
   const pid_t child = fork();
@@ -127,12 +131,34 @@ ranvik::Status StartDetached(const std::u16string& program, const std::vector<st
                              const std::u16string& workingFolder) {
   // The child starts the program as a grandchild of ours and ends at once.
   int ignored = 0;
-  return RunChild(program, arguments, workingFolder, true, &ignored);
+  return RunChild(program, arguments, workingFolder, true, false, &ignored);
 }
 
 ranvik::Status RunToCompletion(const std::u16string& program, const std::vector<std::u16string>& arguments,
                                const std::u16string& workingFolder, int* exitStatus) {
-  return RunChild(program, arguments, workingFolder, false, exitStatus);
+  return RunChild(program, arguments, workingFolder, false, false, exitStatus);
+}
+
+ranvik::Status RunTool(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                       int* exitStatus) {
+  return RunChild(program, arguments, u"", false, true, exitStatus);
+}
+
+ranvik::Status FindProgramOnPath(const std::u16string& name, std::u16string* path) {
+  const char* variable = std::getenv("PATH");
+  const std::string folders = variable != nullptr ? variable : "";
+  const std::string file = Utf8FromUtf16(ProgramFileName(name));
+  for (size_t begin = 0; begin <= folders.size();) {
+    const size_t end = std::min(folders.find(':', begin), folders.size());
+    // An empty entry is the current folder, as the shell takes it.
+    const std::string candidate = (end > begin ? folders.substr(begin, end - begin) : ".") + "/" + file;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      *path = Utf16FromUtf8(candidate);
+      return ranvik::Status::OK();
+    }
+    begin = end + 1;
+  }
+  return ranvik::Status::NotFound(file, "not found in any folder of PATH");
 }
 
 void FailWritesBeyondFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }

@@ -14,11 +14,13 @@ _ranvik() {
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
-    words="check --help"
+    words="check push --help"
   elif [ "$command" = build ] && [ "$previous" = --date-form ]; then
     words="written compact"
   elif [ "$command" = build ] && { [ "$previous" = --date ] || [ "$previous" = --fill-gaps ]; }; then
     return 0  # a date, YYYY-MM-DD, or a location
+  elif [ "$command" = "web push" ] && [ "$previous" = --check-url ]; then
+    return 0  # a URL
   elif [[ $current == -* ]]; then
     # The options of each command, as its usage line gives them.
     case $command in
@@ -29,6 +31,7 @@ _ranvik() {
       "patch payload") words="-f --force" ;;
       update) words="--timeout --retries --json" ;;
       "web check") words="--repair --json" ;;
+      "web push") words="--rclone --check-url -f --force" ;;
     esac
     words="$words --help"
   else

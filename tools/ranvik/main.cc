@@ -22,7 +22,7 @@ const Command* const kCommands[] = {
     &kBuildCommand,     &kInfoCommand,      &kLookupCommand,      &kDumpCommand,       &kDiffCommand,
     &kPatchInfoCommand, &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
     &kUpdateCommand,
-    &kWebCheckCommand,
+    &kWebCheckCommand,  &kWebPushCommand,
 };
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }

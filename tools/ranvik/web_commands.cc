@@ -1,11 +1,14 @@
 // ranvik web check: whether a program folder's web/ folder is fit to upload,
-// and its repair (tools/web_check/web_check.h).
+// and its repair (tools/web_check/web_check.h); ranvik web push: its upload
+// (tools/web_push/web_push.h).
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "tools/web_check/web_check.h"
+#include "tools/web_push/web_push.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/json.h"
 
@@ -87,7 +90,74 @@ int RunWebCheck(const Arguments& arguments) {
   return findings.empty() ? 0 : kFailure;
 }
 
+// The lines of the lists fetched back; false when one is not web/'s.
+bool ReportServedLists(const std::u16string& programFolder, const std::string& baseUrl) {
+  bool same = true;
+  std::string text;
+  for (const ranvik::ServedList& list : ranvik::CompareServedLists(programFolder, baseUrl)) {
+    same = same && list.same;
+    text += !list.fetched.ok() ? list.fetched.message() + "\n"
+            : list.same        ? list.url + ": as in web/\n"
+                               : list.url + ": not what web/ holds (a cache or another upload?)\n";
+  }
+  return WriteStandardOutput(text) && same;
+}
+
+int RunWebPush(const Arguments& arguments) {
+  std::u16string programFolder;
+  const ranvik::Status found = ProgramFolder(arguments.positional[0], &programFolder);
+  if (!found.ok()) return ReportFailure(found.message());
+  const std::string& destination = arguments.positional[1];
+  ranvik::PushReport report;
+  const ranvik::Status pushed =
+      ranvik::PushWebFolder(programFolder, destination, ranvik::KindOfDestination(destination, arguments.Flag("--rclone")),
+                            arguments.Flag("--force"), &report);
+  for (const ranvik::WebFinding& finding : report.findings) {
+    std::fputs((finding.path + ": " + finding.problem + "\n").c_str(), stderr);
+  }
+  std::string steps;
+  for (const std::string& step : report.steps) steps += step + "\n";
+  if (!WriteStandardOutput(steps)) return kFailure;
+  if (!pushed.ok()) return ReportFailure(pushed.message());
+  const std::string url = arguments.Option("--check-url", "");
+  if (!url.empty() && !ReportServedLists(programFolder, url)) return kFailure;
+  return 0;
+}
+
 }  // namespace
+
+const Command kWebPushCommand = {
+    "web push",
+    "PROGRAM_FOLDER DEST [--rclone] [--check-url URL] [-f]",
+    "upload the web/ folder in the order that keeps every client consistent",
+    "Uploads the web/ folder of PROGRAM_FOLDER to DEST so that a client that\n"
+    "looks at any moment sees a whole publication: first the patches and full\n"
+    "copies, then the manifest's signature files (manifest.txt.*) and the\n"
+    "manifest, then versions.txt, and last the removal of every file that web/\n"
+    "no longer holds. No temporary file (a name that holds \".tmp\") is sent.\n"
+    "DEST is\n"
+    "  a folder        /srv/ranvik, ./public, or any path with no ':' before its\n"
+    "                  first '/'; each file is written whole under a temporary\n"
+    "                  name and renamed;\n"
+    "  HOST:PATH       an rsync target ([USER@]HOST:PATH), through rsync over ssh\n"
+    "                  (or the remote shell that RSYNC_RSH names);\n"
+    "  REMOTE:PATH     with --rclone, an rclone remote such as s3:bucket/ranvik,\n"
+    "                  through rclone and its configuration (RCLONE_CONFIG).\n"
+    "rsync and rclone are found on PATH; their messages go to standard error.\n"
+    "\n"
+    "The push takes the release lock, so that no release changes web/ while it\n"
+    "runs, and runs the web check first: with a problem it sends nothing, unless\n"
+    "-f (--force). Prints one line per step done. --check-url URL then fetches\n"
+    "versions.txt, manifest.txt and its signature files from URL, as clients\n"
+    "do, and compares them with web/'s. Exit status 0 when all was sent (and\n"
+    "the server gives what web/ holds), 1 otherwise.\n",
+    {"--check-url"},
+    {"--rclone", "--force"},
+    2,
+    2,
+    0,
+    RunWebPush,
+};
 
 const Command kWebCheckCommand = {
     "web check",
