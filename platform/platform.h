@@ -182,6 +182,12 @@ std::u16string TemporaryFolder();
 // when a folder on the way is a file or cannot be searched.
 ranvik::Status Exists(const std::u16string& path, bool* exists);
 
+// Fails when the programs in `folder` (ending with its separator) cannot keep
+// their files there: on POSIX when it lies under /usr, where packages install
+// programs (and even root writes nothing), or when this user cannot write in it.
+// Windows tells an unwritable folder only when a write fails, so it is ok there.
+ranvik::Status CheckFolderIsWritable(const std::u16string& folder);
+
 // One entry of a folder: its name, and whether it is a folder itself (a
 // link to a folder is not).
 struct FolderEntry {

@@ -348,6 +348,14 @@ Status Exists(const std::u16string& path, bool* exists) {
   return *exists || errno == ENOENT ? Status::OK() : SystemError(path, errno);
 }
 
+Status CheckFolderIsWritable(const std::u16string& folder) {
+  const std::string native = Native(folder);
+  if (native.compare(0, 5, "/usr/") == 0) {
+    return Status::InvalidArgument(native, "is the installed package's folder, which no release writes into");
+  }
+  return access(native.c_str(), W_OK) == 0 ? Status::OK() : SystemError(folder, errno);
+}
+
 Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries) {
   entries->clear();
   DIR* listing = opendir(Native(folder).c_str());

@@ -261,6 +261,8 @@ Status Exists(const std::u16string& path, bool* exists) {
   return *exists || IsMissing(GetLastError()) ? Status::OK() : SystemError(path, GetLastError());
 }
 
+Status CheckFolderIsWritable(const std::u16string&) { return Status::OK(); }
+
 Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries) {
   entries->clear();
   WIN32_FIND_DATAW found;
