@@ -228,6 +228,13 @@ bool IsReleasable(const RanvikReader& reader) {
 
 ReleaseOutcome ReleaseDatabase(const RanvikReader& reader, const std::u16string& programFolder, bool dryRun,
                                Operator* theOperator) {
+  // An installed program's folder is the package's: the operator releases
+  // from a folder of their own. Nothing is touched before this is known.
+  const Status writable = platform::CheckFolderIsWritable(programFolder);
+  if (!writable.ok()) {
+    theOperator->ReportFailure("cannot release into the program folder:", writable);
+    return ReleaseOutcome::kFailed;
+  }
   const ReleasePaths paths = PathsBeside(programFolder);
   if (dryRun) return Release(paths, reader, true, theOperator);
   // A folder that cannot be made shows up as a failed copy or write below.
@@ -255,13 +262,6 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   const Status located = ProgramFolderOf(program, &programFolder);
   if (!located.ok()) {
     theOperator->ReportFailure("cannot find the program folder:", located);
-    return theOperator->ShowMessage(kFailureNotice);
-  }
-  // An installed program's folder is the package's: the operator releases
-  // from a folder of their own.
-  const Status writable = platform::CheckFolderIsWritable(programFolder);
-  if (!writable.ok()) {
-    theOperator->ReportFailure("cannot release into the program folder:", writable);
     return theOperator->ShowMessage(kFailureNotice);
   }
   // The lock is let go before the message is shown, so that the next run

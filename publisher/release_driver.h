@@ -68,6 +68,8 @@ bool IsReleasable(const RanvikReader& reader);
 // The release of the database that `reader` holds (IsReleasable) into the
 // program folder `programFolder` (which ends with its separator): the run that
 // the header's first paragraphs describe, in its turn under the release lock.
+// A folder that the programs cannot keep their files in
+// (platform::CheckFolderIsWritable) fails before anything is touched.
 // A dry run takes no lock and changes nothing: it tells the generators that
 // it would start and answers kReleased where the release would be made.
 ReleaseOutcome ReleaseDatabase(const RanvikReader& reader, const std::u16string& programFolder, bool dryRun,

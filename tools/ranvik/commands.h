@@ -21,6 +21,8 @@ extern const Command kPatchPayloadCommand;
 extern const Command kPatchApplyCommand;  // patch_apply_commands.cc
 extern const Command kPatchVerifyCommand;
 
+extern const Command kReleaseCommand;  // release_command.cc
+
 extern const Command kUpdateCommand;  // update_command.cc
 extern const Command kWebCheckCommand;  // web_commands.cc
 

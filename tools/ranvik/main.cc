@@ -21,7 +21,7 @@ namespace {
 const Command* const kCommands[] = {
     &kBuildCommand,     &kInfoCommand,      &kLookupCommand,      &kDumpCommand,       &kDiffCommand,
     &kPatchInfoCommand, &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
-    &kUpdateCommand,
+    &kReleaseCommand,   &kUpdateCommand,
     &kWebCheckCommand,
 };
 

@@ -7,74 +7,21 @@
 #include "platform/utf.h"
 #include "tools/web_check/web_check.h"
 #include "tools/ranvik/commands.h"
-#include "tools/ranvik/json.h"
+#include "tools/ranvik/web_report.h"
 
 namespace ranvik_cli {
 namespace {
 
-// The program folder as a full path with its closing separator, as Dropshelf
-// knows its own: the generator runs in a patch folder and is handed paths of dat/.
-ranvik::Status ProgramFolder(const std::string& argument, std::u16string* folder) {
-  RANVIK_RETURN_IF_ERROR(platform::FullPath(platform::Utf16FromUtf8(argument), folder));
-  if (folder->back() != platform::kPathSeparator && folder->back() != u'/') *folder += platform::kPathSeparator;
-  return ranvik::Status::OK();
-}
-
-// One line per repair step and per finding, then the outcome.
-std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
-  std::string text;
-  for (const ranvik::WebRepair& repair : repairs) {
-    text += repair.outcome.ok() ? "repaired: " + repair.path + ": " + repair.action + "\n"
-                                : "not repaired: " + repair.path + ": " + repair.outcome.message() + "\n";
-  }
-  for (const ranvik::WebFinding& finding : findings) {
-    text += finding.path + ": " + finding.problem + "\n";
-  }
-  const size_t problems = findings.size();
-  text += problems == 0 ? "ok: the web folder holds\n"
-                        : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
-  return text;
-}
-
-std::string Json(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
-                 bool repaired) {
-  JsonWriter json;
-  json.BeginObject().Key("ok").Bool(findings.empty()).Key("findings").BeginArray();
-  for (const ranvik::WebFinding& finding : findings) {
-    json.BeginObject()
-        .Key("kind")
-        .String(ranvik::WebFindingKindName(finding.kind))
-        // Every finding is a problem; the field stays for the scripts that read it.
-        .Key("problem")
-        .Bool(true)
-        .Key("path")
-        .String(finding.path)
-        .Key("message")
-        .String(finding.problem)
-        .EndObject();
-  }
-  json.EndArray();
-  if (repaired) {
-    json.Key("repairs").BeginArray();
-    for (const ranvik::WebRepair& repair : repairs) {
-      json.BeginObject().Key("path").String(repair.path).Key("action").String(repair.action).Key("error");
-      if (repair.outcome.ok()) {
-        json.Null();
-      } else {
-        json.String(repair.outcome.message());
-      }
-      json.EndObject();
-    }
-    json.EndArray();
-  }
-  return json.EndObject().text() + "\n";
-}
-
 int RunWebCheck(const Arguments& arguments) {
   std::u16string programFolder;
-  const ranvik::Status found = ProgramFolder(arguments.positional[0], &programFolder);
+  const ranvik::Status found = ProgramFolderArgument(arguments.positional[0], &programFolder);
   if (!found.ok()) return ReportFailure(found.message());
   const bool repair = arguments.Flag("--repair");
+  // The repair waits for the generators itself, under the release lock.
+  if (arguments.Flag("--wait") && !repair) {
+    const ranvik::Status waited = ranvik::WaitForGenerators(programFolder);
+    if (!waited.ok()) return ReportFailure(waited.message());
+  }
   std::vector<ranvik::WebRepair> repairs;
   std::vector<ranvik::WebFinding> findings;
   if (repair) {
@@ -82,37 +29,42 @@ int RunWebCheck(const Arguments& arguments) {
   } else {
     findings = ranvik::CheckWebFolder(programFolder);
   }
-  const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair) : Text(repairs, findings);
+  const std::string text =
+      arguments.Flag("--json") ? WebCheckJson(repairs, findings, repair) : WebCheckText(repairs, findings);
   if (!WriteStandardOutput(text)) return kFailure;
-  return findings.empty() ? 0 : kFailure;
+  return ranvik::CountProblems(findings) == 0 ? 0 : kFailure;
 }
 
 }  // namespace
 
 const Command kWebCheckCommand = {
     "web check",
-    "PROGRAM_FOLDER [--repair] [--json]",
+    "PROGRAM_FOLDER [--repair] [--wait] [--json]",
     "check the published web/ folder against the releases in dat/ before it is uploaded",
     "Checks what Dropshelf publishes beside the programs in PROGRAM_FOLDER: that\n"
     "the manifest lists exactly the archives in dat/ with their sizes and SHA-256,\n"
     "that each full copy decodes to its archive, that every patch has a good\n"
     "header CRC, decodes, and applied to its older archive gives its newer archive\n"
     "byte for byte, that every release but the first has the patch from the one\n"
-    "before it, that no patch is still being made, and that web/versions.txt is\n"
-    "the copy of versions.ini. Prints one line per problem (a note where a patch\n"
-    "gives the newer records of an archive that another tool laid out), then ok\n"
-    "or the number of problems; exit status 0 only when there is no problem.\n"
-    "Without --repair nothing is changed.\n"
+    "before it, that no patch is being made (its Difforge at work) or left\n"
+    "half-made, and that web/versions.txt is the copy of versions.ini. Prints one\n"
+    "line per problem (a note where a patch gives the newer records of an archive\n"
+    "that another tool laid out), a line \"warning: ...\" when the list names a\n"
+    "release older than the newest archive (an older release was dropped: clients\n"
+    "that took the newer one do not go back), then ok or the number of problems;\n"
+    "exit status 0 only when there is no problem. Without --repair nothing is\n"
+    "changed. --wait first waits until every Difforge at work has ended.\n"
     "\n"
     "--repair first waits for the lock that releases take in turn and finishes or\n"
-    "undoes a release that was stopped halfway, as the next drop would. It then\n"
+    "undoes a release that was stopped halfway, as the next drop would, and waits\n"
+    "for every Difforge at work (a patch being made is not made twice). It then\n"
     "makes what a release would have made: the missing or damaged patches, by\n"
     "running the folder's Difforge and waiting for it, the full copies, the\n"
     "manifest and the published list; it removes patches left half-made (not those\n"
     "that a generator is still writing), and then checks again. --json prints the\n"
     "findings (and the repairs) as one JSON object.\n",
     {},
-    {"--repair", "--json"},
+    {"--repair", "--wait", "--json"},
     1,
     1,
     0,
