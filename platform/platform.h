@@ -167,8 +167,15 @@ class ScratchFile {
 // WriteFileAtomically writes.
 ranvik::Status CopyFileReplacing(const std::u16string& from, const std::u16string& to);
 
+// Lets everyone run the program file `path` (on POSIX its mode becomes 0755);
+// nothing to do on Windows, where the name tells a program.
+ranvik::Status MakeRunnable(const std::u16string& path);
+
 // Removes a file; ok when it is gone afterwards (also when it never existed).
 ranvik::Status RemoveFile(const std::u16string& path);
+
+// Removes an empty folder; ok when it is gone afterwards (also when it never existed).
+ranvik::Status RemoveFolder(const std::u16string& path);
 
 // Creates one folder level; ok when the folder exists afterwards.
 ranvik::Status CreateFolder(const std::u16string& path);

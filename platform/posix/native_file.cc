@@ -384,6 +384,15 @@ Status RemoveFile(const std::u16string& path) {
   return SystemError(path, errno);
 }
 
+Status MakeRunnable(const std::u16string& path) {
+  return chmod(Native(path).c_str(), 0755) == 0 ? Status::OK() : SystemError(path, errno);
+}
+
+Status RemoveFolder(const std::u16string& path) {
+  if (rmdir(Native(path).c_str()) == 0 || errno == ENOENT) return Status::OK();
+  return SystemError(path, errno);
+}
+
 Status FindPlainFile(const std::u16string& path) {
   struct stat status;
   if (stat(Native(path).c_str(), &status) != 0) return SystemError(path, errno);

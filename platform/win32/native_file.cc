@@ -291,6 +291,13 @@ Status RemoveFile(const std::u16string& path) {
   return SystemError(path, GetLastError());
 }
 
+Status MakeRunnable(const std::u16string&) { return Status::OK(); }
+
+Status RemoveFolder(const std::u16string& path) {
+  if (RemoveDirectoryW(Native(path)) || IsMissing(GetLastError())) return Status::OK();
+  return SystemError(path, GetLastError());
+}
+
 Status FindPlainFile(const std::u16string& path) {
   const DWORD attributes = GetFileAttributesW(Native(path));
   if (attributes == INVALID_FILE_ATTRIBUTES) return SystemError(path, GetLastError());

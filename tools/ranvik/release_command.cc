@@ -87,7 +87,10 @@ std::string Text(const Run& run) {
     text += (run.dryRun ? "would release version " : "released version ") + version + "\n";
   }
   for (const Pair& pair : run.told->pairs) {
-    text += (run.dryRun ? "would make " : run.waited ? "made or tried " : "making ") + PatchPath(pair) + "\n";
+    text += (run.dryRun                ? "would make "
+                 : !run.waited              ? "making "
+                 : run.patchesMade.ok()     ? "made "
+                                            : "wanted ") + PatchPath(pair) + "\n";
   }
   if (run.waited) {
     if (!run.patchesMade.ok()) text += "not made: " + run.patchesMade.message() + "\n";

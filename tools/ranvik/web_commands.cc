@@ -1,7 +1,12 @@
 // ranvik web check: whether a program folder's web/ folder is fit to upload,
 // and its repair (tools/web_check/web_check.h).
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "format/release_names.h"
+#include "publisher/operator.h"
+#include "publisher/release_withdrawal.h"
 
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -35,7 +40,66 @@ int RunWebCheck(const Arguments& arguments) {
   return ranvik::CountProblems(findings) == 0 ? 0 : kFailure;
 }
 
+constexpr int kRefused = 4;  // the withdrawal was refused, and nothing changed
+
+// What the recovery of a stopped release could not do, on standard error.
+class RecoveryOperator : public ranvik::Operator {
+ public:
+  int ShowMessage(const char*) override { return 1; }
+  void ReportFailure(const char* step, const ranvik::Status& failure) override {
+    std::fprintf(stderr, "ranvik web withdraw: %s %s\n", step, failure.message().c_str());
+  }
+};
+
+int RunWebWithdraw(const Arguments& arguments) {
+  uint32_t version = 0;
+  if (!ranvik::VersionOfName(platform::Utf16FromUtf8(arguments.positional[0]), &version)) {
+    return ReportUsageError(kWebWithdrawCommand, "\"" + arguments.positional[0] + "\" is no version such as 20261220");
+  }
+  std::u16string programFolder;
+  const ranvik::Status found = ProgramFolderArgument(arguments.positional[1], &programFolder);
+  if (!found.ok()) return ReportFailure(found.message());
+  RecoveryOperator recovery;
+  uint32_t earlier = 0;
+  const ranvik::Status withdrawn = ranvik::WithdrawRelease(programFolder, version, &recovery, &earlier);
+  if (withdrawn.IsInvalidArgument()) {
+    std::fprintf(stderr, "ranvik: %s; nothing was changed\n", withdrawn.message().c_str());
+    return kRefused;
+  }
+  if (!withdrawn.ok()) {
+    return ReportFailure(withdrawn.message() + "; the same command again finishes the withdrawal");
+  }
+  const std::string line = "withdrew release " + arguments.positional[0] + ": the list names release " +
+                           platform::Utf8FromUtf16(ranvik::VersionName(earlier)) + " again\n";
+  return WriteStandardOutput(line) ? 0 : kFailure;
+}
+
 }  // namespace
+
+const Command kWebWithdrawCommand = {
+    "web withdraw",
+    "VERSION PROGRAM_FOLDER",
+    "take back the newest release before clients take it",
+    "Takes back release VERSION, the newest in PROGRAM_FOLDER: versions.ini and\n"
+    "web/versions.txt name the release before it again, its archive in dat/, its\n"
+    "full copy and its patch folder in web/ (every patch into it) go, and the\n"
+    "manifest and the full copies follow the release that the list names again.\n"
+    "Upload web/ afterwards as after a release. Clients that took VERSION already\n"
+    "keep it. Takes the release lock, as a release does.\n"
+    "\n"
+    "Refused, with the reason and nothing changed, for any other version than the\n"
+    "newest archive that the list names, for the first release, and while a\n"
+    "Difforge makes a patch into VERSION. A withdrawal that failed halfway is\n"
+    "finished by the same command again.\n"
+    "\n"
+    "Exit status: 0 withdrawn; 4 refused; 1 failed; 2 a wrong call.\n",
+    {},
+    {},
+    2,
+    2,
+    0,
+    RunWebWithdraw,
+};
 
 const Command kWebCheckCommand = {
     "web check",
