@@ -6,11 +6,11 @@ _ranvik() {
   local words
   COMPREPLY=()
   if [ "$COMP_CWORD" -eq 1 ]; then
-    words="build info lookup dump diff patch update web --help --version"
+    words="build info lookup dump diff patch init release update web --help --version"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
-    words="check --help"
+    words="check withdraw --help"
   elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date-form ]; then
     words="written compact"
   elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date ]; then
@@ -19,6 +19,12 @@ _ranvik() {
     words="--date --date-form --help"
   elif [ "${COMP_WORDS[1]}" = update ] && [[ $current == -* ]]; then
     words="--timeout --retries --json --help"
+  elif [ "${COMP_WORDS[1]}" = release ] && [[ $current == -* ]]; then
+    words="--wait --dry-run --json --help"
+  elif [ "${COMP_WORDS[1]}" = init ] && [[ $current == -* ]]; then
+    words="--force --quiet --help"
+  elif [ "${COMP_WORDS[1]}" = web ] && [ "${COMP_WORDS[2]}" = check ] && [[ $current == -* ]]; then
+    words="--repair --wait --json --help"
   elif [[ $current == -* ]]; then
     words="--help"
   else
