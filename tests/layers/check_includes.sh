@@ -18,7 +18,7 @@ generator        platform database format generator
 publisher        platform database format publisher
 client           platform database format client ranvik
 tools/web_check  platform database format publisher client tools/web_check
-tools/ranvik     platform database format client ranvik tools/ranvik tools/web_check
+tools/ranvik     platform database format publisher client ranvik tools/ranvik tools/web_check
 TABLE
 )
 if [ -n "$violations" ]; then
