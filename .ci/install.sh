@@ -14,7 +14,8 @@
 #      through pkg-config and through find_package, and the Python example
 #      run with the installed Python package;
 #   4. the Debian package: made with CPack, installed with dpkg -i, its
-#      Depends naming every library that its files link, ranvik --version, a
+#      Depends naming every library that its files link, ranvik --version, the
+#      installed Dropshelf refusing to write into its own folder, a
 #      release run from the installed paths and the installed Python package
 #      looking up as ranvik does, then removed, leaving none of its files
 #      behind.
@@ -318,6 +319,14 @@ package_installs_runs_and_goes() {
   }
 
   installed_python_looks_up_as_ranvik_does "$WORK/releases/2026-12.dat" || return 1
+
+  # The installed Dropshelf, as the packaged desktop entry runs it, writes
+  # nothing into the package's folder, also as root: its notice names ranvik init.
+  local notice
+  notice=$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/lib/ranvik/Dropshelf "$WORK/releases/2026-12.dat" 2>/dev/null || true)
+  echo "install: the installed Dropshelf: $notice"
+  grep -q 'ranvik init FOLDER' <<<"$notice" || return 1
+  [ "$(ls /usr/lib/ranvik | tr '\n' ' ')" = "Difforge Dropshelf " ] || { echo "install: /usr/lib/ranvik was written"; return 1; }
 
   $SUDO dpkg -r "$PACKAGE" >/dev/null
   local left

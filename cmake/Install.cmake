@@ -89,8 +89,9 @@ else()
   # And for programs that link the client library: any later 1.x will do.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  # The dialogs that Dropshelf shows when started from the desktop.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS zenity)
+  # The dialogs that Dropshelf shows when started from the desktop, and a font
+  # with the Chinese characters of their texts.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zenity, fonts-wqy-microhei | fonts-noto-cjk")
   # For the Python package, which needs nothing else.
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3 (>= 3.11)")
   set(RANVIK_PYTHON_INSTALLED ${CPACK_PACKAGING_INSTALL_PREFIX}/${RANVIK_PYTHON_DIR})

@@ -1,5 +1,6 @@
 #include "format/program_folder.h"
 
+#include "format/release_names.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 
@@ -27,6 +28,23 @@ std::vector<std::u16string> TurnFilesIn(const std::u16string& programFolder, uns
     files.push_back(TurnFolderIn(programFolder) + platform::kPathSeparator + std::u16string(name.begin(), name.end()));
   }
   return files;
+}
+
+namespace {
+
+const char16_t kLockExtension[] = u".lock";
+
+}  // namespace
+
+std::u16string PatchLockFileIn(const std::u16string& programFolder, uint32_t oneVersion, uint32_t otherVersion) {
+  return TurnFolderIn(programFolder) + platform::kPathSeparator + NamesOfPatch(oneVersion, otherVersion).file +
+         kLockExtension;
+}
+
+bool VersionsOfPatchLockName(const std::u16string& name, uint32_t* olderVersion, uint32_t* newerVersion) {
+  const size_t extension = std::char_traits<char16_t>::length(kLockExtension);
+  if (name.size() <= extension || name.compare(name.size() - extension, extension, kLockExtension) != 0) return false;
+  return VersionsOfPatchName(name.substr(0, name.size() - extension), olderVersion, newerVersion);
 }
 
 }  // namespace ranvik

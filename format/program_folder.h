@@ -6,6 +6,7 @@
 #ifndef RANVIK_FORMAT_PROGRAM_FOLDER_H_
 #define RANVIK_FORMAT_PROGRAM_FOLDER_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ std::u16string TurnFolderIn(const std::u16string& programFolder);
 
 // "generator-slots/slot-0" and on: the lock files of `count` turns.
 std::vector<std::u16string> TurnFilesIn(const std::u16string& programFolder, unsigned count);
+
+// "generator-slots/20261120-20261220.dif.lock": the lock file that a
+// generator of the patch between two archived versions holds from its start
+// to its end, waiting for a turn included, so that the operator's tools can
+// tell a patch being made from one that is missing.
+std::u16string PatchLockFileIn(const std::u16string& programFolder, uint32_t oneVersion, uint32_t otherVersion);
+
+// The other way, for what a listing of the turns' folder finds: true, with the
+// versions (the first the older), only for a name as the above makes it.
+bool VersionsOfPatchLockName(const std::u16string& name, uint32_t* olderVersion, uint32_t* newerVersion);
 
 }  // namespace ranvik
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "format/program_folder.h"
+#include "format/release_names.h"
 #include "platform/platform.h"
 #include "platform/shared_log.h"
 #include "platform/utf.h"
@@ -27,11 +28,28 @@ Status TakeTurn(const std::u16string& programFolder, platform::FileLock* turn) {
   return platform::FileLock::AcquireAny(TurnFilesIn(programFolder, TurnCount()), turn);
 }
 
+// The pair lock of a run between two archives of dat/, as a release and the
+// repair start it (by their archives' names); a run between other files has none.
+Status LockPair(const std::u16string& programFolder, const std::vector<std::u16string>& arguments,
+                platform::FileLock* pair) {
+  uint32_t versions[2] = {0, 0};
+  for (size_t k = 0; k < 2; ++k) {
+    const std::u16string& path = arguments[k + 1];
+    const size_t separator = path.find_last_of(u"/\\");
+    if (!VersionOfArchiveName(path.substr(separator == std::u16string::npos ? 0 : separator + 1), &versions[k])) {
+      return Status::OK();
+    }
+  }
+  RANVIK_RETURN_IF_ERROR(platform::CreateFolder(TurnFolderIn(programFolder)));
+  return platform::FileLock::AcquireAny({PatchLockFileIn(programFolder, versions[0], versions[1])}, pair);
+}
+
 }  // namespace
 
 GeneratorTurn::GeneratorTurn(const std::vector<std::u16string>& arguments) : record_("Difforge") {
   for (size_t k = 1; k < arguments.size() && k <= 2; ++k) record_ += " " + Quoted(arguments[k]);
   taken_ = FindProgramFolder(&programFolder_);
+  if (taken_.ok() && arguments.size() >= 3) taken_ = LockPair(programFolder_, arguments, &pair_);
   if (taken_.ok()) taken_ = TakeTurn(programFolder_, &turn_);
 }
 
@@ -41,6 +59,7 @@ void GeneratorTurn::Finish(const Status& outcome) {
   // Nothing can be shown of a log that cannot be written: Difforge prints nothing.
   if (!programFolder_.empty()) platform::AppendLogLine(LogFileIn(programFolder_), line);
   turn_.Release();
+  pair_.Release();
 }
 
 }  // namespace ranvik

@@ -7,6 +7,11 @@
 // others wait without having read anything. The turn is the system's file
 // lock, so it is given back also when a generator is killed.
 //
+// A run between two archives of the folder's dat/ holds the lock file of
+// their pair (program_folder.h) from before its turn to its end: another run
+// of the same pair waits for it, and the operator's tools see the patch
+// being made.
+//
 // When the run is done, its outcome goes to the program folder's log: the two
 // databases and whether a patch was written, or why not. A run that
 // cannot take a turn (no program folder, lock files that cannot be made) goes
@@ -38,6 +43,7 @@ class GeneratorTurn {
   std::string record_;          // the log line so far: the program and its databases
   std::u16string programFolder_;  // empty when the program's folder is unknown
   Status taken_;                // why no turn was taken, if none was
+  platform::FileLock pair_;  // of the patch's versions (format/program_folder.h), held first
   platform::FileLock turn_;
 };
 

@@ -182,8 +182,15 @@ class ScratchFile {
 // WriteFileAtomically writes.
 ranvik::Status CopyFileReplacing(const std::u16string& from, const std::u16string& to);
 
+// Lets everyone run the program file `path` (on POSIX its mode becomes 0755);
+// nothing to do on Windows, where the name tells a program.
+ranvik::Status MakeRunnable(const std::u16string& path);
+
 // Removes a file; ok when it is gone afterwards (also when it never existed).
 ranvik::Status RemoveFile(const std::u16string& path);
+
+// Removes an empty folder; ok when it is gone afterwards (also when it never existed).
+ranvik::Status RemoveFolder(const std::u16string& path);
 
 // Creates one folder level; ok when the folder exists afterwards.
 ranvik::Status CreateFolder(const std::u16string& path);
@@ -196,6 +203,12 @@ std::u16string TemporaryFolder();
 // leads nowhere) has the name `path`. Fails when the system cannot tell, as
 // when a folder on the way is a file or cannot be searched.
 ranvik::Status Exists(const std::u16string& path, bool* exists);
+
+// Fails when the programs in `folder` (ending with its separator) cannot keep
+// their files there: on POSIX when it lies under /usr, where packages install
+// programs (and even root writes nothing), or when this user cannot write in it.
+// Windows tells an unwritable folder only when a write fails, so it is ok there.
+ranvik::Status CheckFolderIsWritable(const std::u16string& folder);
 
 // One entry of a folder: its name, and whether it is a folder itself (a
 // link to a folder is not).

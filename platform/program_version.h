@@ -15,6 +15,9 @@ extern const char kProgramVersion[];  // "1.0.0"
 // working folder, so that every file that worked as a path still does.
 bool AsksForVersion(const std::vector<std::u16string>& arguments);
 
+// The same for "--help".
+bool AsksForHelp(const std::vector<std::u16string>& arguments);
+
 // Prints "NAME VERSION" and a newline to standard output; returns the exit
 // status, 1 when it could not be written.
 int PrintVersion(const char* programName);

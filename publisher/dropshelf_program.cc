@@ -8,6 +8,7 @@
 
 #include "format/program_folder.h"
 #include "format/release_names.h"
+#include "platform/charset.h"
 #include "platform/platform.h"
 #include "platform/program_version.h"
 #include "platform/shared_log.h"
@@ -44,14 +45,17 @@ const char* OutcomeOf(const char* gbkText) {
 // them: the dropped file, its version, the outcome and every reason.
 class SystemOperator : public Operator {
  public:
-  // No log when `logFile` is empty; `arguments` as the command line gives them.
-  SystemOperator(const std::u16string& logFile, const std::vector<std::u16string>& arguments)
-      : logFile_(logFile), record_("Dropshelf") {
+  // No log when `programFolder` is empty; `arguments` as the command line gives them.
+  SystemOperator(const std::u16string& programFolder, const std::vector<std::u16string>& arguments)
+      : programFolder_(programFolder),
+        logFile_(programFolder.empty() ? u"" : LogFileIn(programFolder)),
+        record_("Dropshelf") {
     if (arguments.size() >= 2) record_ += " \"" + platform::Utf8FromUtf16(arguments[1]) + "\"";
   }
 
   int ShowMessage(const char* gbkText) override {
-    const Status shown = platform::ShowMessage(gbkText, kCaption);
+    const std::string text = gbkText == kFailureNotice ? std::string(gbkText) + "\n" + WhereToLook() : gbkText;
+    const Status shown = platform::ShowMessage(text, kCaption);
     record_ += std::string(": ") + OutcomeOf(gbkText) + reasons_;
     if (!shown.ok()) record_ += " (the message could not be shown: " + shown.message() + ")";
     Log();
@@ -68,16 +72,44 @@ class SystemOperator : public Operator {
   }
 
  private:
+  // The line under the failure notice: where the reasons are, or, in a folder
+  // that cannot keep them, how to make one that can.
+  std::string WhereToLook() const {
+    if (programFolder_.empty()) return "The reasons went to standard error.";
+    const Status writable = platform::CheckFolderIsWritable(programFolder_);
+    const std::u16string& named = writable.ok() ? logFile_ : programFolder_;
+    std::string path;
+    if (!platform::GbkFromUtf8(platform::Utf8FromUtf16(named), &path).ok()) path = "dropshelf.log";
+    if (writable.ok()) return "The reasons are in " + path;
+    return path + " cannot be written; make a program folder of your own with: ranvik init FOLDER";
+  }
+
   void Log() {
     if (logFile_.empty()) return;
     const Status logged = platform::AppendLogLine(logFile_, record_);
     if (!logged.ok()) std::fprintf(stderr, "Dropshelf: cannot log %s\n", logged.message().c_str());
   }
 
+  const std::u16string programFolder_;
   const std::u16string logFile_;
   std::string record_;   // the log line so far
   std::string reasons_;  // ": step reason; step reason" of the failed steps
 };
+
+int PrintHelp() {
+  const bool written = std::fputs(
+      "usage: Dropshelf NEW.dat\n"
+      "       Dropshelf --version\n\n"
+      "Releases the Ranvik database NEW.dat, dropped onto the program, from the\n"
+      "program folder: archives it in dat/, lists it in versions.ini, publishes the\n"
+      "list, the manifest and the full copies in web/, and starts one Difforge per\n"
+      "version that was listed. Answers with one message; the exit status is the\n"
+      "message's result (1 once it is closed). Every run appends a line to\n"
+      "dropshelf.log in the program folder. For scripts, ranvik release makes the\n"
+      "same release with English lines and telling exit statuses.\n",
+      stdout) >= 0;
+  return std::fflush(stdout) == 0 && written ? 0 : 1;
+}
 
 }  // namespace
 
@@ -88,12 +120,13 @@ int RunDropshelf(int argc, char** argv) {
   std::vector<std::u16string> arguments;
   const Status split = platform::CommandLineArguments(argc, argv, &arguments);
   if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Dropshelf");
+  if (platform::AsksForHelp(arguments)) return PrintHelp();
   ProgramFile program;
   program.found = platform::RunningProgramPath(&program.path);
   // Without its own folder the run has no log; the release says why.
   std::u16string programFolder;
   const bool located = program.found.ok() && FolderOfProgramFile(program.path, &programFolder).ok();
-  SystemOperator theOperator(located ? LogFileIn(programFolder) : u"", arguments);
+  SystemOperator theOperator(located ? programFolder : u"", arguments);
   // Without its arguments the run asks for a database, as it does when none was dropped.
   if (!split.ok()) theOperator.ReportFailure("cannot split", split);
   try {

@@ -19,6 +19,13 @@ class Operator {
   // one, so that the answer can name the release.
   virtual void NoteVersion(uint32_t version) { (void)version; }
 
+  // Is told of each generator that the run started (in a dry run: would
+  // start), by the pair of versions of the patch that it makes.
+  virtual void NoteGenerator(uint32_t olderVersion, uint32_t newerVersion) {
+    (void)olderVersion;
+    (void)newerVersion;
+  }
+
   // Shows one of the messages of messages.h under their caption and returns
   // the message's result: 1 once it has been closed, 0 when it could not be shown.
   virtual int ShowMessage(const char* gbkText) = 0;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "format/program_folder.h"
 #include "database/ranvik_reader.h"
@@ -86,56 +88,85 @@ bool ReplaceAndPublish(const ReleasePaths& paths, const FileBackup& list, const 
   return false;
 }
 
+// The versions that the lines of `listed` name in dat/, each once, in list
+// order. Every other line is told to the operator; false when there was one.
+bool ListedArchives(const ReleasePaths& paths, const SplitList& listed, Operator* theOperator,
+                    std::vector<uint32_t>* versions) {
+  bool allArchived = true;
+  std::set<std::u16string> seen;
+  for (int32_t k = 0; k < listed.GetCount(); ++k) {
+    if (!seen.insert(listed.GetItem(k)).second) continue;
+    uint32_t listedVersion = 0;
+    const Status archived = ArchivedVersionOf(listed.GetItem(k), paths.datFolder, &listedVersion);
+    if (archived.ok()) {
+      versions->push_back(listedVersion);
+    } else {
+      theOperator->ReportFailure("cannot patch from line", archived);
+      allArchived = false;
+    }
+  }
+  return allArchived;
+}
+
+// The patch of a listed version and the new one, by its pair of versions, older first.
+std::pair<uint32_t, uint32_t> PatchPair(uint32_t listedVersion, uint32_t version) {
+  return listedVersion < version ? std::make_pair(listedVersion, version) : std::make_pair(version, listedVersion);
+}
+
 // The release proper, while the run holds the lock and no earlier run is
-// left unfinished. Returns the message to show.
-const char* Release(const ReleasePaths& paths, const RanvikReader& reader, Operator* theOperator) {
+// left unfinished (or, in a dry run, what it would do).
+ReleaseOutcome Release(const ReleasePaths& paths, const RanvikReader& reader, bool dryRun, Operator* theOperator) {
   FileBackup list;
   const Status backedUp = TakeBackup(paths.listFile, kListFileLimit, &list);
   if (!backedUp.ok()) {
     theOperator->ReportFailure("cannot read", backedUp);
-    return kFailureNotice;
+    return ReleaseOutcome::kFailed;
   }
   const SplitList listed = ParseVersionList(list.bytes);
   const uint32_t version = reader.GetInfo().version;
   const std::u16string versionText = VersionName(version);
   const std::u16string archive = paths.datFolder + platform::kPathSeparator + ArchiveName(version);
-  if (ListsVersion(listed, version)) return kDuplicateNotice;
+  if (ListsVersion(listed, version)) return ReleaseOutcome::kDuplicate;
   bool archived = false;
   const Status looked = platform::Exists(archive, &archived);
   if (!looked.ok()) {
     theOperator->ReportFailure("cannot archive", looked);
-    return kFailureNotice;
+    return ReleaseOutcome::kFailed;
   }
-  if (archived) return kDuplicateNotice;
+  if (archived) return ReleaseOutcome::kDuplicate;
+  if (dryRun) {
+    std::vector<uint32_t> versions;
+    const bool allArchived = ListedArchives(paths, listed, theOperator, &versions);
+    for (const uint32_t listedVersion : versions) {
+      const auto pair = PatchPair(listedVersion, version);
+      theOperator->NoteGenerator(pair.first, pair.second);
+    }
+    return allArchived ? ReleaseOutcome::kReleased : ReleaseOutcome::kFailed;
+  }
 
-  if (!RecordIntent(paths, version, listed, theOperator)) return kFailureNotice;
+  if (!RecordIntent(paths, version, listed, theOperator)) return ReleaseOutcome::kFailed;
   // The archive is the bytes that the reader checked, not the file that the
   // dropped path names now.
   const Status copied = platform::WriteFileNoReplace(archive, {reader.FileBytes()});
   if (!copied.ok()) {
     theOperator->ReportFailure("cannot archive", copied);
     EndRecord(paths, theOperator);
-    return kFailureNotice;
+    return ReleaseOutcome::kFailed;
   }
-  if (!ReplaceAndPublish(paths, list, versionText, archive, theOperator)) return kFailureNotice;
+  if (!ReplaceAndPublish(paths, list, versionText, archive, theOperator)) return ReleaseOutcome::kFailed;
   const bool allStarted = StartGenerators(paths, listed, version, archive, theOperator);
   const bool fullReleasesPublished = PublishFullReleases(paths, version, theOperator);
-  if (!EndRecord(paths, theOperator)) return kFailureNotice;
-  return allStarted && fullReleasesPublished ? kSuccessNotice : kFailureNotice;
+  if (!EndRecord(paths, theOperator)) return ReleaseOutcome::kFailed;
+  return allStarted && fullReleasesPublished ? ReleaseOutcome::kReleased : ReleaseOutcome::kFailed;
 }
 
-// Takes the program folder's turn, finishes what an earlier run left, and
-// releases. The lock is let go before the message is shown, so that the
-// next run need not wait for the operator.
-const char* ReleaseInTurn(const ReleasePaths& paths, const RanvikReader& reader, Operator* theOperator) {
-  platform::FileLock lock;
-  const Status locked = LockReleases(paths.programFolder, &lock);
-  if (!locked.ok()) {
-    theOperator->ReportFailure("cannot lock", locked);
-    return kFailureNotice;
+const char* MessageOf(ReleaseOutcome outcome) {
+  switch (outcome) {
+    case ReleaseOutcome::kReleased: return kSuccessNotice;
+    case ReleaseOutcome::kDuplicate: return kDuplicateNotice;
+    case ReleaseOutcome::kFailed: return kFailureNotice;
   }
-  if (!RecoverInterruptedRelease(paths.programFolder, theOperator).ok()) return kFailureNotice;
-  return Release(paths, reader, theOperator);
+  return kFailureNotice;
 }
 
 }  // namespace
@@ -161,19 +192,12 @@ Status PublishRelease(const ReleasePaths& paths) { return PublishVersionList(pat
 // every line was patched from.
 bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_t version,
                      const std::u16string& archive, Operator* theOperator) {
-  bool allStarted = true;
-  std::set<std::u16string> seen;
-  for (int32_t k = 0; k < listed.GetCount(); ++k) {
-    if (!seen.insert(listed.GetItem(k)).second) continue;
-    uint32_t listedVersion = 0;
-    const Status archived = ArchivedVersionOf(listed.GetItem(k), paths.datFolder, &listedVersion);
-    if (!archived.ok()) {
-      theOperator->ReportFailure("cannot patch from line", archived);
-      allStarted = false;
-      continue;
-    }
+  std::vector<uint32_t> versions;
+  bool allStarted = ListedArchives(paths, listed, theOperator, &versions);
+  for (const uint32_t listedVersion : versions) {
+    const auto pair = PatchPair(listedVersion, version);
     const std::u16string patchFolder =
-        paths.webFolder + platform::kPathSeparator + NamesOfPatch(listedVersion, version).folder;
+        paths.webFolder + platform::kPathSeparator + NamesOfPatch(pair.first, pair.second).folder;
     const Status created = platform::CreateFolder(patchFolder);
     if (!created.ok()) {
       theOperator->ReportFailure("cannot create", created);
@@ -182,7 +206,9 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
     }
     const std::u16string earlier = paths.datFolder + platform::kPathSeparator + ArchiveName(listedVersion);
     const Status started = platform::StartDetached(paths.generator, {archive, earlier}, patchFolder);
-    if (!started.ok()) {
+    if (started.ok()) {
+      theOperator->NoteGenerator(pair.first, pair.second);
+    } else {
       theOperator->ReportFailure("cannot start", started);
       allStarted = false;
     }
@@ -194,6 +220,31 @@ bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* 
   const Status status = PublishReleaseFiles(paths.datFolder, paths.webFolder, version, ArchiveDigests::kFromManifest);
   if (!status.ok()) theOperator->ReportFailure("cannot publish the full releases:", status);
   return status.ok();
+}
+
+ReleaseOutcome ReleaseDatabase(const RanvikReader& reader, const std::u16string& programFolder, bool dryRun,
+                               Operator* theOperator) {
+  // An installed program's folder is the package's: the operator releases
+  // from a folder of their own. Nothing is touched before this is known.
+  const Status writable = platform::CheckFolderIsWritable(programFolder);
+  if (!writable.ok()) {
+    theOperator->ReportFailure("cannot release into the program folder:", writable);
+    return ReleaseOutcome::kFailed;
+  }
+  const ReleasePaths paths = PathsBeside(programFolder);
+  if (dryRun) return Release(paths, reader, true, theOperator);
+  // A folder that cannot be made shows up as a failed copy or write below.
+  platform::CreateFolder(paths.datFolder);
+  platform::CreateFolder(paths.webFolder);
+  // The program folder's turn, after what an earlier run left is finished.
+  platform::FileLock lock;
+  const Status locked = LockReleases(paths.programFolder, &lock);
+  if (!locked.ok()) {
+    theOperator->ReportFailure("cannot lock", locked);
+    return ReleaseOutcome::kFailed;
+  }
+  if (!RecoverInterruptedRelease(paths.programFolder, theOperator).ok()) return ReleaseOutcome::kFailed;
+  return Release(paths, reader, false, theOperator);
 }
 
 int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator) {
@@ -214,11 +265,9 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
     theOperator->ReportFailure("cannot find the program folder:", located);
     return theOperator->ShowMessage(kFailureNotice);
   }
-  const ReleasePaths paths = PathsBeside(programFolder);
-  // A folder that cannot be made shows up as a failed copy or write below.
-  platform::CreateFolder(paths.datFolder);
-  platform::CreateFolder(paths.webFolder);
-  return theOperator->ShowMessage(ReleaseInTurn(paths, *reader, theOperator));
+  // The lock is let go before the message is shown, so that the next run
+  // need not wait for the operator.
+  return theOperator->ShowMessage(MessageOf(ReleaseDatabase(*reader, programFolder, false, theOperator)));
 }
 
 }  // namespace ranvik

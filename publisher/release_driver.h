@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "database/ranvik_reader.h"
 #include "platform/status.h"
 #include "publisher/operator.h"
 #include "format/split_list.h"
@@ -51,6 +52,25 @@ struct ProgramFile {
 // `arguments` as the command line gives them (argument 0 the program).
 // `theOperator` is shown the message and told of failures.
 int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& program, Operator* theOperator);
+
+// What a release came to; Dropshelf answers each with its message, the
+// operator's tool with its exit status.
+enum class ReleaseOutcome {
+  kReleased,   // archived, listed, published, every generator started
+  kDuplicate,  // the version is listed or archived already; nothing changed
+  kFailed,     // a step failed (told to the operator); the folder is in the old or the new state
+};
+
+// The release of the database that `reader` holds (an open reader refused
+// whatever is no database) into the
+// program folder `programFolder` (which ends with its separator): the run that
+// the header's first paragraphs describe, in its turn under the release lock.
+// A folder that the programs cannot keep their files in
+// (platform::CheckFolderIsWritable) fails before anything is touched.
+// A dry run takes no lock and changes nothing: it tells the generators that
+// it would start and answers kReleased where the release would be made.
+ReleaseOutcome ReleaseDatabase(const RanvikReader& reader, const std::u16string& programFolder, bool dryRun,
+                               Operator* theOperator);
 
 // Everything that a run builds from the program folder; the operator's tool
 // builds the same from the folder it is given.

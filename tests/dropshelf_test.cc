@@ -421,6 +421,8 @@ TEST_F(DropshelfTest, GeneratorsTakeTurnsAtMostOnePerProcessor) {
     ExpectPatch(programs.Child("web/20260202/2026010" + std::to_string(day) + "-20260202.dif"), listed[day - 1],
                 february_);
   }
+  // Beside the turns, the lock that each generator held for its pair of versions.
+  for (int day = 1; day <= 4; ++day) slots.insert("2026010" + std::to_string(day) + "-20260202.dif.lock");
   const std::vector<std::string> slotFiles = ListFolder(programs.Child("generator-slots"));
   EXPECT_EQ(std::set<std::string>(slotFiles.begin(), slotFiles.end()), slots);
 }

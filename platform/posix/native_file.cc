@@ -348,6 +348,14 @@ Status Exists(const std::u16string& path, bool* exists) {
   return *exists || errno == ENOENT ? Status::OK() : SystemError(path, errno);
 }
 
+Status CheckFolderIsWritable(const std::u16string& folder) {
+  const std::string native = Native(folder);
+  if (native.compare(0, 5, "/usr/") == 0) {
+    return Status::InvalidArgument(native, "is the installed package's folder, which no release writes into");
+  }
+  return access(native.c_str(), W_OK) == 0 ? Status::OK() : SystemError(folder, errno);
+}
+
 Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries) {
   entries->clear();
   DIR* listing = opendir(Native(folder).c_str());
@@ -373,6 +381,15 @@ Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entrie
 
 Status RemoveFile(const std::u16string& path) {
   if (unlink(Native(path).c_str()) == 0 || errno == ENOENT) return Status::OK();
+  return SystemError(path, errno);
+}
+
+Status MakeRunnable(const std::u16string& path) {
+  return chmod(Native(path).c_str(), 0755) == 0 ? Status::OK() : SystemError(path, errno);
+}
+
+Status RemoveFolder(const std::u16string& path) {
+  if (rmdir(Native(path).c_str()) == 0 || errno == ENOENT) return Status::OK();
   return SystemError(path, errno);
 }
 

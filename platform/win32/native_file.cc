@@ -261,6 +261,8 @@ Status Exists(const std::u16string& path, bool* exists) {
   return *exists || IsMissing(GetLastError()) ? Status::OK() : SystemError(path, GetLastError());
 }
 
+Status CheckFolderIsWritable(const std::u16string&) { return Status::OK(); }
+
 Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries) {
   entries->clear();
   WIN32_FIND_DATAW found;
@@ -286,6 +288,13 @@ Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entrie
 
 Status RemoveFile(const std::u16string& path) {
   if (DeleteFileW(Native(path)) || IsMissing(GetLastError())) return Status::OK();
+  return SystemError(path, GetLastError());
+}
+
+Status MakeRunnable(const std::u16string&) { return Status::OK(); }
+
+Status RemoveFolder(const std::u16string& path) {
+  if (RemoveDirectoryW(Native(path)) || IsMissing(GetLastError())) return Status::OK();
   return SystemError(path, GetLastError());
 }
 

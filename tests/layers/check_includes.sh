@@ -19,7 +19,7 @@ publisher        platform database format publisher
 client           platform database format client ranvik
 tools/web_check  platform database format publisher client tools/web_check
 tools/web_push   platform database format publisher client tools/web_check tools/web_push
-tools/ranvik     platform database format client ranvik tools/ranvik tools/web_check tools/web_push
+tools/ranvik     platform database format publisher client ranvik tools/ranvik tools/web_check tools/web_push
 TABLE
 )
 if [ -n "$violations" ]; then

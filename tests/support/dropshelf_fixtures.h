@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -134,8 +135,19 @@ class ProgramFolder {
   TempFolder folder_;
 };
 
+// The failure notice's second line tells where the reasons went: the log of a
+// folder that can keep it, or how to make such a folder.
 inline void ExpectShown(const ProgramOutcome& outcome, const char* message) {
-  EXPECT_EQ(outcome.standardOutput, message);
+  const std::string& shown = outcome.standardOutput;
+  if (message != kFailureNotice) {
+    EXPECT_EQ(shown, message);
+  } else {
+    const std::string second = shown.substr(std::min(shown.size(), std::strlen(message)));
+    EXPECT_EQ(shown.substr(0, std::strlen(message)), message);
+    const std::regex whereToLook("(The reasons are in .*dropshelf\\.log|.* cannot be written; make a program "
+                                 "folder of your own with: ranvik init FOLDER|The reasons went to standard error\\.)\n");
+    EXPECT_TRUE(std::regex_match(second, whereToLook)) << shown;
+  }
   EXPECT_EQ(outcome.exitStatus, 1);
 }
 

@@ -113,4 +113,10 @@ std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std:
   return reader;
 }
 
+ranvik::Status ProgramFolderArgument(const std::string& argument, std::u16string* folder) {
+  RANVIK_RETURN_IF_ERROR(platform::FullPath(platform::Utf16FromUtf8(argument), folder));
+  if (folder->back() != platform::kPathSeparator && folder->back() != u'/') *folder += platform::kPathSeparator;
+  return ranvik::Status::OK();
+}
+
 }  // namespace ranvik_cli

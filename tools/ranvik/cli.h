@@ -87,6 +87,11 @@ bool WriteOutputFile(const Arguments& arguments, const std::string& path, const 
 // with "PATH: reason" (the open's refusal).
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error);
 
+// The program folder named by `argument` as a full path with its closing
+// separator, as Dropshelf knows its own: the generator runs in a patch folder
+// and is handed paths of dat/.
+ranvik::Status ProgramFolderArgument(const std::string& argument, std::u16string* folder);
+
 }  // namespace ranvik_cli
 
 #endif  // RANVIK_TOOLS_RANVIK_CLI_H_

@@ -21,9 +21,14 @@ extern const Command kPatchPayloadCommand;
 extern const Command kPatchApplyCommand;  // patch_apply_commands.cc
 extern const Command kPatchVerifyCommand;
 
+extern const Command kInitCommand;  // init_command.cc
+
+extern const Command kReleaseCommand;  // release_command.cc
+
 extern const Command kUpdateCommand;  // update_command.cc
 extern const Command kWebCheckCommand;  // web_commands.cc
 extern const Command kWebPushCommand;
+extern const Command kWebWithdrawCommand;
 
 }  // namespace ranvik_cli
 

@@ -10,11 +10,11 @@ _ranvik() {
     patch | web) command="$command ${COMP_WORDS[2]}" ;;
   esac
   if [ "$COMP_CWORD" -eq 1 ]; then
-    words="build info lookup dump diff patch update web --help --version"
+    words="build info lookup dump diff patch init release update web --help --version"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
-    words="check push --help"
+    words="check push withdraw --help"
   elif [ "$command" = build ] && [ "$previous" = --date-form ]; then
     words="written compact"
   elif [ "$command" = build ] && { [ "$previous" = --date ] || [ "$previous" = --fill-gaps ]; }; then
@@ -30,7 +30,9 @@ _ranvik() {
       "patch apply") words="-f --force -q" ;;
       "patch payload") words="-f --force" ;;
       update) words="--timeout --retries --json" ;;
-      "web check") words="--repair --json" ;;
+      "web check") words="--repair --wait --json" ;;
+      release) words="--wait --dry-run --json" ;;
+      init) words="-f --force -q --quiet" ;;
       "web push") words="--rclone --check-url -f --force" ;;
     esac
     words="$words --help"

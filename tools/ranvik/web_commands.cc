@@ -1,83 +1,34 @@
 // ranvik web check: whether a program folder's web/ folder is fit to upload,
 // and its repair (tools/web_check/web_check.h); ranvik web push: its upload
-// (tools/web_push/web_push.h).
+// (tools/web_push/web_push.h); ranvik web withdraw.
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "format/release_names.h"
+#include "publisher/operator.h"
+#include "publisher/release_withdrawal.h"
 
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "tools/web_check/web_check.h"
 #include "tools/web_push/web_push.h"
 #include "tools/ranvik/commands.h"
-#include "tools/ranvik/json.h"
+#include "tools/ranvik/web_report.h"
 
 namespace ranvik_cli {
 namespace {
 
-// The program folder as a full path with its closing separator, as Dropshelf
-// knows its own: the generator runs in a patch folder and is handed paths of dat/.
-ranvik::Status ProgramFolder(const std::string& argument, std::u16string* folder) {
-  RANVIK_RETURN_IF_ERROR(platform::FullPath(platform::Utf16FromUtf8(argument), folder));
-  if (folder->back() != platform::kPathSeparator && folder->back() != u'/') *folder += platform::kPathSeparator;
-  return ranvik::Status::OK();
-}
-
-// One line per repair step and per finding, then the outcome.
-std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
-  std::string text;
-  for (const ranvik::WebRepair& repair : repairs) {
-    text += repair.outcome.ok() ? "repaired: " + repair.path + ": " + repair.action + "\n"
-                                : "not repaired: " + repair.path + ": " + repair.outcome.message() + "\n";
-  }
-  for (const ranvik::WebFinding& finding : findings) {
-    text += finding.path + ": " + finding.problem + "\n";
-  }
-  const size_t problems = findings.size();
-  text += problems == 0 ? "ok: the web folder holds\n"
-                        : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
-  return text;
-}
-
-std::string Json(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
-                 bool repaired) {
-  JsonWriter json;
-  json.BeginObject().Key("ok").Bool(findings.empty()).Key("findings").BeginArray();
-  for (const ranvik::WebFinding& finding : findings) {
-    json.BeginObject()
-        .Key("kind")
-        .String(ranvik::WebFindingKindName(finding.kind))
-        // Every finding is a problem; the field stays for the scripts that read it.
-        .Key("problem")
-        .Bool(true)
-        .Key("path")
-        .String(finding.path)
-        .Key("message")
-        .String(finding.problem)
-        .EndObject();
-  }
-  json.EndArray();
-  if (repaired) {
-    json.Key("repairs").BeginArray();
-    for (const ranvik::WebRepair& repair : repairs) {
-      json.BeginObject().Key("path").String(repair.path).Key("action").String(repair.action).Key("error");
-      if (repair.outcome.ok()) {
-        json.Null();
-      } else {
-        json.String(repair.outcome.message());
-      }
-      json.EndObject();
-    }
-    json.EndArray();
-  }
-  return json.EndObject().text() + "\n";
-}
-
 int RunWebCheck(const Arguments& arguments) {
   std::u16string programFolder;
-  const ranvik::Status found = ProgramFolder(arguments.positional[0], &programFolder);
+  const ranvik::Status found = ProgramFolderArgument(arguments.positional[0], &programFolder);
   if (!found.ok()) return ReportFailure(found.message());
   const bool repair = arguments.Flag("--repair");
+  // The repair waits for the generators itself, under the release lock.
+  if (arguments.Flag("--wait") && !repair) {
+    const ranvik::Status waited = ranvik::WaitForGenerators(programFolder);
+    if (!waited.ok()) return ReportFailure(waited.message());
+  }
   std::vector<ranvik::WebRepair> repairs;
   std::vector<ranvik::WebFinding> findings;
   if (repair) {
@@ -85,9 +36,44 @@ int RunWebCheck(const Arguments& arguments) {
   } else {
     findings = ranvik::CheckWebFolder(programFolder);
   }
-  const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair) : Text(repairs, findings);
+  const std::string text =
+      arguments.Flag("--json") ? WebCheckJson(repairs, findings, repair) : WebCheckText(repairs, findings);
   if (!WriteStandardOutput(text)) return kFailure;
-  return findings.empty() ? 0 : kFailure;
+  return ranvik::CountProblems(findings) == 0 ? 0 : kFailure;
+}
+
+constexpr int kRefused = 4;  // the withdrawal was refused, and nothing changed
+
+// What the recovery of a stopped release could not do, on standard error.
+class RecoveryOperator : public ranvik::Operator {
+ public:
+  int ShowMessage(const char*) override { return 1; }
+  void ReportFailure(const char* step, const ranvik::Status& failure) override {
+    std::fprintf(stderr, "ranvik web withdraw: %s %s\n", step, failure.message().c_str());
+  }
+};
+
+int RunWebWithdraw(const Arguments& arguments) {
+  uint32_t version = 0;
+  if (!ranvik::VersionOfName(platform::Utf16FromUtf8(arguments.positional[0]), &version)) {
+    return ReportUsageError(kWebWithdrawCommand, "\"" + arguments.positional[0] + "\" is no version such as 20261220");
+  }
+  std::u16string programFolder;
+  const ranvik::Status found = ProgramFolderArgument(arguments.positional[1], &programFolder);
+  if (!found.ok()) return ReportFailure(found.message());
+  RecoveryOperator recovery;
+  uint32_t earlier = 0;
+  const ranvik::Status withdrawn = ranvik::WithdrawRelease(programFolder, version, &recovery, &earlier);
+  if (withdrawn.IsInvalidArgument()) {
+    std::fprintf(stderr, "ranvik: %s; nothing was changed\n", withdrawn.message().c_str());
+    return kRefused;
+  }
+  if (!withdrawn.ok()) {
+    return ReportFailure(withdrawn.message() + "; the same command again finishes the withdrawal");
+  }
+  const std::string line = "withdrew release " + arguments.positional[0] + ": the list names release " +
+                           platform::Utf8FromUtf16(ranvik::VersionName(earlier)) + " again\n";
+  return WriteStandardOutput(line) ? 0 : kFailure;
 }
 
 // The lines of the lists fetched back; false when one is not web/'s.
@@ -105,7 +91,7 @@ bool ReportServedLists(const std::u16string& programFolder, const std::string& b
 
 int RunWebPush(const Arguments& arguments) {
   std::u16string programFolder;
-  const ranvik::Status found = ProgramFolder(arguments.positional[0], &programFolder);
+  const ranvik::Status found = ProgramFolderArgument(arguments.positional[0], &programFolder);
   if (!found.ok()) return ReportFailure(found.message());
   const std::string& destination = arguments.positional[1];
   ranvik::PushReport report;
@@ -159,30 +145,59 @@ const Command kWebPushCommand = {
     RunWebPush,
 };
 
+const Command kWebWithdrawCommand = {
+    "web withdraw",
+    "VERSION PROGRAM_FOLDER",
+    "take back the newest release before clients take it",
+    "Takes back release VERSION, the newest in PROGRAM_FOLDER: versions.ini and\n"
+    "web/versions.txt name the release before it again, its archive in dat/, its\n"
+    "full copy and its patch folder in web/ (every patch into it) go, and the\n"
+    "manifest and the full copies follow the release that the list names again.\n"
+    "Upload web/ afterwards as after a release. Clients that took VERSION already\n"
+    "keep it. Takes the release lock, as a release does.\n"
+    "\n"
+    "Refused, with the reason and nothing changed, for any other version than the\n"
+    "newest archive that the list names, for the first release, and while a\n"
+    "Difforge makes a patch into VERSION. A withdrawal that failed halfway is\n"
+    "finished by the same command again.\n"
+    "\n"
+    "Exit status: 0 withdrawn; 4 refused; 1 failed; 2 a wrong call.\n",
+    {},
+    {},
+    2,
+    2,
+    0,
+    RunWebWithdraw,
+};
+
 const Command kWebCheckCommand = {
     "web check",
-    "PROGRAM_FOLDER [--repair] [--json]",
+    "PROGRAM_FOLDER [--repair] [--wait] [--json]",
     "check the published web/ folder against the releases in dat/ before it is uploaded",
     "Checks what Dropshelf publishes beside the programs in PROGRAM_FOLDER: that\n"
     "the manifest lists exactly the archives in dat/ with their sizes and SHA-256,\n"
     "that each full copy decodes to its archive, that every patch has a good\n"
     "header CRC, decodes, and applied to its older archive gives its newer archive\n"
     "byte for byte, that every release but the first has the patch from the one\n"
-    "before it, that no patch is still being made, and that web/versions.txt is\n"
-    "the copy of versions.ini. Prints one line per problem (a note where a patch\n"
-    "gives the newer records of an archive that another tool laid out), then ok\n"
-    "or the number of problems; exit status 0 only when there is no problem.\n"
-    "Without --repair nothing is changed.\n"
+    "before it, that no patch is being made (its Difforge at work) or left\n"
+    "half-made, and that web/versions.txt is the copy of versions.ini. Prints one\n"
+    "line per problem (a note where a patch gives the newer records of an archive\n"
+    "that another tool laid out), a line \"warning: ...\" when the list names a\n"
+    "release older than the newest archive (an older release was dropped: clients\n"
+    "that took the newer one do not go back), then ok or the number of problems;\n"
+    "exit status 0 only when there is no problem. Without --repair nothing is\n"
+    "changed. --wait first waits until every Difforge at work has ended.\n"
     "\n"
     "--repair first waits for the lock that releases take in turn and finishes or\n"
-    "undoes a release that was stopped halfway, as the next drop would. It then\n"
+    "undoes a release that was stopped halfway, as the next drop would, and waits\n"
+    "for every Difforge at work (a patch being made is not made twice). It then\n"
     "makes what a release would have made: the missing or damaged patches, by\n"
     "running the folder's Difforge and waiting for it, the full copies, the\n"
     "manifest and the published list; it removes patches left half-made (not those\n"
     "that a generator is still writing), and then checks again. --json prints the\n"
     "findings (and the repairs) as one JSON object.\n",
     {},
-    {"--repair", "--json"},
+    {"--repair", "--wait", "--json"},
     1,
     1,
     0,

@@ -11,6 +11,7 @@
 #include "client/apply_patch.h"
 #include "database/database_builder.h"
 #include "database/ranvik_reader.h"
+#include "format/program_folder.h"
 #include "format/release_names.h"
 #include "format/full_copy.h"
 #include "format/patch_format.h"
@@ -131,6 +132,13 @@ class WebChecker {
     finding.newerVersion = pair.second;
   }
 
+  void ReportBeingMade(const std::u16string& path, const Pair& pair) {
+    ReportPatch(WebFindingKind::kPatchBeingMade, path,
+                "being made: a generator of the patch from release " + VersionText(pair.first) + " to release " +
+                    VersionText(pair.second) + " is at work (--wait waits for it)",
+                WebRepairAction::kWaitForGenerator, pair);
+  }
+
   bool IsArchived(uint32_t version) const {
     return std::binary_search(archived_.begin(), archived_.end(), version);
   }
@@ -162,6 +170,11 @@ class WebChecker {
     } else if (!IsArchived(target)) {
       Report(WebFindingKind::kVersionList, paths_.publishedList,
              "names version " + VersionText(target) + ", which has no archive in " + Utf8(paths_.datFolder));
+    } else if (listRead.ok() && list == published && target != archived_.back()) {
+      Report(WebFindingKind::kOlderListed, paths_.publishedList,
+             "names release " + VersionText(target) + ", older than the newest archive " +
+                 VersionText(archived_.back()) + ": clients that took a newer release do not go back to it")
+          .isProblem = false;
     }
   }
 
@@ -348,9 +361,14 @@ class WebChecker {
       std::u16string patchName;
       Pair pair;
       IsTemporaryOfPatch(name, &patchName);
-      const std::string problem = "a patch still being made, or left half-made by a generator that was stopped";
-      if (VersionsOfPatchName(patchName, &pair.first, &pair.second) && pair.second == newer &&
-          patches_.count(pair) == 0) {
+      const bool named = VersionsOfPatchName(patchName, &pair.first, &pair.second) && pair.second == newer;
+      if (named && IsBeingMade(paths_.programFolder, pair.first, pair.second)) {
+        beingMade_.insert(pair);
+        ReportBeingMade(path, pair);
+        continue;
+      }
+      const std::string problem = "a patch left half-made by a generator that was stopped";
+      if (named && patches_.count(pair) == 0) {
         beingMade_.insert(pair);
         ReportPatch(WebFindingKind::kPatchInProgress, path, problem + ": " + Utf8(patchName) + " is not there yet",
                     WebRepairAction::kRemoveTemporary, pair);
@@ -411,6 +429,10 @@ class WebChecker {
     for (size_t k = 1; k < archived_.size(); ++k) {
       const Pair link{archived_[k - 1], archived_[k]};
       if (patches_.count(link) != 0 || beingMade_.count(link) != 0) continue;
+      if (IsBeingMade(paths_.programFolder, link.first, link.second)) {
+        ReportBeingMade(PatchFile(paths_.webFolder, link), link);
+        continue;
+      }
       ReportPatch(WebFindingKind::kMissingPatch, PatchFile(paths_.webFolder, link),
                   "missing: no patch leads to release " + VersionText(link.second) + " from release " +
                       VersionText(link.first) + ", the one before it",
@@ -570,10 +592,17 @@ const char* WebFindingKindName(WebFindingKind kind) {
     case WebFindingKind::kPatch: return "patch";
     case WebFindingKind::kMissingPatch: return "missing_patch";
     case WebFindingKind::kPatchInProgress: return "patch_in_progress";
+    case WebFindingKind::kPatchBeingMade: return "patch_being_made";
+    case WebFindingKind::kOlderListed: return "older_listed";
   }
   return "unknown";
 }
 
+
+size_t CountProblems(const std::vector<WebFinding>& findings) {
+  return static_cast<size_t>(
+      std::count_if(findings.begin(), findings.end(), [](const WebFinding& finding) { return finding.isProblem; }));
+}
 
 std::vector<WebFinding> CheckWebFolder(const std::u16string& programFolder) {
   return WebChecker(PathsBeside(programFolder)).Run();
@@ -589,6 +618,9 @@ void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>
   if (!locked.ok()) {
     repairs->push_back({Utf8(paths.lockFile), "took the release lock", locked});
   } else if (FinishStoppedRelease(paths, repairs)) {
+    // A patch being made is not made twice: its generator ends first.
+    const Status waited = WaitForGenerators(programFolder);
+    if (!waited.ok()) repairs->push_back({Utf8(TurnFolderIn(programFolder)), "waited for the generators", waited});
     WebRepairer(paths, repairs).Repair(CheckWebFolder(programFolder));
   }
   *findings = CheckWebFolder(programFolder);

@@ -11,9 +11,13 @@
 //     archive's records: what a client checks (the layout of the archive's
 //     file plays no part);
 //   - every release but the first has the patch from the release before it;
-//   - no patch is still being made (a temporary file in a patch folder);
+//   - no patch is still being made (its generator holds the pair's lock,
+//     format/program_folder.h) or left half-made (a temporary file in a
+//     patch folder that no generator is making);
 //   - web/versions.txt is the byte copy of versions.ini, read as a client
-//     reads it, and names an archived release.
+//     reads it, and names an archived release; a warning when that is older
+//     than the newest archive (an older release dropped: clients that took
+//     the newer one do not go back).
 //
 // Whatever does not hold is one finding, with the file it concerns. The check
 // reads and changes nothing. The repair makes what a release would have made:
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "tools/web_check/patch_wait.h"
 
 namespace ranvik {
 
@@ -42,7 +47,9 @@ enum class WebFindingKind {
   kFullCopy,         // web/full/<version>.dat.lzma
   kPatch,            // a patch that is damaged or does not lead to its newer archive
   kMissingPatch,     // the patch from one release to the next is not there
-  kPatchInProgress,  // a temporary file in a patch folder: a patch being made, or left half-made
+  kPatchInProgress,  // a temporary file in a patch folder that no generator is making: left half-made
+  kPatchBeingMade,   // a patch whose generator is at work (holds its pair's lock)
+  kOlderListed,      // a warning: the list names a release older than the newest archive
 };
 
 // What the repair does about a finding.
@@ -53,12 +60,15 @@ enum class WebRepairAction {
   kMakeFullCopy,     // remakes the full copy and the manifest
   kMakeManifest,     // rebuilds the manifest from dat/
   kPublishList,      // copies versions.ini to web/versions.txt
+  kWaitForGenerator, // waits for the generator at work, and checks again
 };
 
 struct WebFinding {
   WebFindingKind kind;
   std::string path;     // the file concerned, UTF-8
   std::string problem;  // one line
+  // False for a warning: a folder fit to upload, in a state the operator should know of.
+  bool isProblem = true;
   WebRepairAction repair = WebRepairAction::kNone;
   // The patch's versions, for kMakePatch and (when its name tells them) kRemoveTemporary.
   bool hasPair = false;
@@ -67,7 +77,8 @@ struct WebFinding {
 };
 
 // The kind's name for scripts: "folder", "archive", "version_list",
-// "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress".
+// "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress",
+// "patch_being_made", "older_listed".
 const char* WebFindingKindName(WebFindingKind kind);
 
 // Checks the web/ folder of `programFolder` (which ends with its separator).
@@ -82,8 +93,12 @@ struct WebRepair {
   Status outcome;
 };
 
+// The number of findings that are problems, not warnings.
+size_t CountProblems(const std::vector<WebFinding>& findings);
+
 // Takes the release lock (waiting as a release does), finishes or undoes a
-// release that was cut off, checks the folder, repairs what the findings
+// release that was cut off, waits for the generators at work
+// (WaitForGenerators), checks the folder, repairs what the findings
 // allow, and checks it again; a release dropped meanwhile waits for it. A
 // lock that cannot be taken or a recovery that fails is a failed repair, and
 // nothing else is repaired then. *repairs gets the steps taken, *findings
