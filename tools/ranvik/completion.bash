@@ -18,7 +18,7 @@ _ranvik() {
   elif [ "${COMP_WORDS[1]}" = build ] && [[ $current == -* ]]; then
     words="--date --date-form --help"
   elif [ "${COMP_WORDS[1]}" = update ] && [[ $current == -* ]]; then
-    words="--timeout --retries --json --help"
+    words="--timeout --max-time --retries --json --help"
   elif [[ $current == -* ]]; then
     words="--help"
   else
