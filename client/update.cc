@@ -185,7 +185,7 @@ class Update {
       return Take(route, file);
     } catch (const std::bad_alloc&) {
       file->clear();
-      return Status::OutOfMemory(DescribeRoute(route), "out of memory");
+      return Status::OutOfMemory("", "out of memory");
     }
   }
 
