@@ -18,12 +18,28 @@ Status OpenDatabaseFile(const std::string& path, FileAccess access, std::unique_
   return opened.As(opened.IsCorruption() ? Status::Code::kNotADatabase : Status::Code::kIoError);
 }
 
+namespace {
+
+void TakeRecords(const RanvikReader& reader, DatabaseRecords* database) {
+  database->version = reader.GetInfo().version;
+  database->records = RecordList(reader);
+  database->owners = {reader.BytesOwner()};
+}
+
+}  // namespace
+
 Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database) {
   std::unique_ptr<RanvikReader> reader;
   RANVIK_RETURN_IF_ERROR(OpenDatabaseFile(path, FileAccess::kRead, &reader));
-  database->version = reader->GetInfo().version;
-  database->records = RecordList(*reader);
-  database->owners = {reader->BytesOwner()};
+  TakeRecords(*reader, database);
+  return Status::OK();
+}
+
+Status DatabaseRecordsOfBytes(std::string bytes, const std::string& name, DatabaseRecords* database) {
+  std::unique_ptr<RanvikReader> reader;
+  const Status opened = RanvikReader::OpenBytes(std::move(bytes), name, &reader);
+  if (!opened.ok()) return opened.As(opened.IsCorruption() ? Status::Code::kNotADatabase : Status::Code::kIoError);
+  TakeRecords(*reader, database);
   return Status::OK();
 }
 

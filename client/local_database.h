@@ -41,6 +41,10 @@ Status OpenDatabaseFile(const std::string& path, FileAccess access, std::unique_
 // OpenDatabaseFile.
 Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database);
 
+// The same of a database file's bytes (`name` in failures), which the
+// records then own.
+Status DatabaseRecordsOfBytes(std::string bytes, const std::string& name, DatabaseRecords* database);
+
 // The SHA-256 of `bytes` as 64 lowercase hexadecimal digits.
 Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest);
 

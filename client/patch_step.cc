@@ -1,5 +1,6 @@
 #include "client/patch_step.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -7,7 +8,6 @@
 #include "database/database_format.h"
 #include "format/release_names.h"
 #include "format/crc32.h"
-#include "format/full_copy.h"
 #include "format/patch_format.h"
 #include "format/records_digest.h"
 
@@ -25,9 +25,27 @@ Status Mismatch(const std::string& what, const std::string& field, uint64_t expe
 // The largest payload of a sound patch from `olderRecords` records to
 // `newerRecords`: a change record for each older record (a delete or a
 // modify) and each newer one (an insert), and two pools of distinct texts,
-// which the newer database holds within its at most kMaxDatabaseSize bytes.
+// each starting within the newer database's first 16 MiB.
 uint64_t LargestSoundPayload(uint32_t olderRecords, uint32_t newerRecords) {
-  return uint64_t{kChangeRecordSize} * (uint64_t{olderRecords} + newerRecords) + 2 * kMaxDatabaseSize;
+  return uint64_t{kChangeRecordSize} * (uint64_t{olderRecords} + newerRecords) + 4 * uint64_t{kOffsetLimit};
+}
+
+// Fails records whose texts add up beyond kMostRecordTextBytes, measuring no
+// more than that, so that a text shared by many records cannot make the
+// digest and the layout that follow take hours.
+Status CheckTextVolume(const std::vector<LocateResult>& records, const std::string& what) {
+  uint64_t left = kMostRecordTextBytes;
+  for (const LocateResult& record : records) {
+    for (const char* text : {record.country, record.area}) {
+      const size_t length = strnlen(text, left + 1);
+      if (length > left) {
+        return Status::TooLarge(what, "its records' texts add up to more than " +
+                                          std::to_string(kMostRecordTextBytes) + " bytes");
+      }
+      left -= length;
+    }
+  }
+  return Status::OK();
 }
 
 // The header's checks that come before the payload is decoded.
@@ -53,7 +71,7 @@ Status CheckHeader(const PatchHeader& header, const std::string& patchBytes, con
   }
   // A database has at least its version record; a patch that deletes them all leads to no database.
   if (header.newerRecordCount == 0) return BadPatch(patchName, "leads to a database without records");
-  if (header.newerRecordCount > kMaxDatabaseSize / kIndexEntrySize) {
+  if (header.newerRecordCount > kMostRecords) {
     return Status::TooLarge(patchName, "leads to more records than a database can hold");
   }
   if (header.payloadSize > LargestSoundPayload(olderCount, header.newerRecordCount)) {
@@ -66,6 +84,7 @@ Status CheckHeader(const PatchHeader& header, const std::string& patchBytes, con
 // The records digest of a result, which must be `release`'s.
 Status CheckRecords(const std::vector<LocateResult>& records, const std::string& what, const ReleaseCheck& release,
                     std::string* digest) {
+  RANVIK_RETURN_IF_ERROR(CheckTextVolume(records, what));
   RANVIK_RETURN_IF_ERROR(DigestOfRecords(records, digest));
   if (release.recordsSha256.empty() || *digest == release.recordsSha256) return Status::OK();
   return Status::WrongResult(what, "gives records of digest " + *digest + ", expected " + release.recordsSha256 +
@@ -85,6 +104,17 @@ Status CheckReleaseFile(const std::string& file, const std::string& what, const 
     return Status::WrongResult(what, "gives a database of SHA-256 " + digest + ", expected " + release.sha256);
   }
   return Status::OK();
+}
+
+Status CheckReleaseDatabase(const DatabaseRecords& database, const std::string& what, const ReleaseCheck& release) {
+  if (release.version != 0 && database.version != release.version) {
+    return Mismatch(what, "is a database of version", release.version, database.version);
+  }
+  if (release.recordCount != 0 && database.records.size() != release.recordCount) {
+    return Mismatch(what, "is a database with a record count of", release.recordCount, database.records.size());
+  }
+  std::string digest;
+  return CheckRecords(database.records, what, release, &digest);
 }
 
 Status ApplyPatchBytes(const DatabaseRecords& older, const std::string& patchBytes, const std::string& patchName,

@@ -1,6 +1,7 @@
 #include "client/update.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "client/local_database.h"
@@ -10,6 +11,7 @@
 #include "client/route_probe.h"
 #include "format/target_version.h"
 #include "client/update_routes.h"
+#include "database/little_endian.h"
 #include "format/full_copy.h"
 #include "platform/digest.h"
 #include "platform/platform.h"
@@ -67,19 +69,20 @@ class Update {
     if (!IsHttpUrl(request_.baseUrl)) {
       return Invalid("the base URL \"" + request_.baseUrl + "\" is not an http:// or https:// address");
     }
+    // Before anything is written beside DB: what earlier runs left there,
+    // also when DB turns out to be the newest release.
+    RANVIK_RETURN_IF_ERROR(LocalFailure(platform::RemoveAbandonedTemporaryFilesOf(dbPath_)));
     RANVIK_RETURN_IF_ERROR(LearnReleases());
     RANVIK_RETURN_IF_ERROR(ReadLocal());
     const Release& target = releases_[target_];
     report_->new_version = target.version;
     if (IsUpToDate(local_, target)) return Status::OK();
-    // Before anything is written beside DB: what earlier runs left there.
-    RANVIK_RETURN_IF_ERROR(LocalFailure(platform::RemoveAbandonedTemporaryFilesOf(dbPath_)));
 
     std::vector<std::string> failures;
     Status outcome;
     for (const Route& route : PlanRoutes(releases_, target_, local_, HeadProbe(&client_, request_.baseUrl))) {
       std::string file;
-      outcome = Take(route, &file);
+      outcome = TakeWithinMemory(route, &file);
       if (outcome.ok()) return Replace(route, file, failures, notes);
       failures.push_back(DescribeRoute(route) + ": " + outcome.message());
       ++report_->failed_routes;
@@ -156,21 +159,62 @@ class Update {
     return LocalFailure(status);
   }
 
-  Status Take(const Route& route, std::string* file) {
-    if (route.kind == RouteKind::kFull) return TakeFullCopy(route.steps.front(), file);
-    DatabaseRecords current;
-    const DatabaseRecords* from = &records_;
-    for (const RouteStep& step : route.steps) {
-      const std::string url = JoinUrl(request_.baseUrl, step.path);
-      std::string patch;
-      Status outcome = Download(url, step.sizeKnown ? step.size : kLargestDownload, &patch);
-      DatabaseRecords next;
-      if (outcome.ok()) outcome = ApplyPatchBytes(*from, patch, url, PatchCheckOf(releases_[step.to]), &next, file);
-      if (!outcome.ok()) return outcome;
-      current = std::move(next);
-      from = &current;
+  // The database in `file` (made by `what`), as a reader reads the file: so
+  // a route's result is checked as the file that will replace DB, and a
+  // chain's next link starts from a copy of it with no earlier patch kept
+  // alive.
+  Status ReadBack(const std::string& file, const std::string& what, DatabaseRecords* database) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    if (file.size() < kDatabaseHeaderSize) return Status::WrongResult(what, "is not a database: too short");
+    const uint32_t first = LoadLE32(bytes), last = LoadLE32(bytes + 4);
+    if (last >= first && (last - first) / kIndexEntrySize >= kMostRecords) {
+      return Status::TooLarge(what, "is a database of more records than one can honestly hold");
     }
-    return Status::OK();
+    const Status status = DatabaseRecordsOfBytes(file, what, database);
+    if (status.IsNotADatabase()) return Status::WrongResult(what, "is not a database");
+    return LocalFailure(status);
+  }
+
+  // Take, with a route that runs out of memory failing alone, so that the
+  // next, smaller one is still tried.
+  Status TakeWithinMemory(const Route& route, std::string* file) {
+    try {
+      return Take(route, file);
+    } catch (const std::bad_alloc&) {
+      file->clear();
+      return Status::OutOfMemory("", "out of memory");
+    }
+  }
+
+  // Makes the newest release by `route` into *file, and checks it as the
+  // database that it is to be.
+  Status Take(const Route& route, std::string* file) {
+    DatabaseRecords made;
+    std::string what;
+    if (route.kind == RouteKind::kFull) {
+      what = JoinUrl(request_.baseUrl, route.steps.front().path);
+      RANVIK_RETURN_IF_ERROR(TakeFullCopy(route.steps.front(), file));
+      RANVIK_RETURN_IF_ERROR(ReadBack(*file, what, &made));
+    } else {
+      for (const RouteStep& step : route.steps) {
+        what = JoinUrl(request_.baseUrl, step.path) + ": the result";
+        RANVIK_RETURN_IF_ERROR(ApplyStep(step, made.records.empty() ? records_ : made, file));
+        DatabaseRecords next;
+        RANVIK_RETURN_IF_ERROR(ReadBack(*file, what, &next));
+        made = std::move(next);
+      }
+    }
+    return CheckReleaseDatabase(made, what, PatchCheckOf(releases_[target_]));
+  }
+
+  // One patch of a route applied to `from`; its payload and its records are
+  // freed before the next link is fetched.
+  Status ApplyStep(const RouteStep& step, const DatabaseRecords& from, std::string* file) {
+    const std::string url = JoinUrl(request_.baseUrl, step.path);
+    std::string patch;
+    RANVIK_RETURN_IF_ERROR(Download(url, step.sizeKnown ? step.size : kLargestDownload, &patch));
+    DatabaseRecords next;
+    return ApplyPatchBytes(from, patch, url, PatchCheckOf(releases_[step.to]), &next, file);
   }
 
   Status TakeFullCopy(const RouteStep& step, std::string* file) {
@@ -193,7 +237,8 @@ class Update {
   // Puts the newest release, checked, in DB's place.
   Status Replace(const Route& route, const std::string& file, const std::vector<std::string>& failures,
                       std::string* notes) {
-    const Status written = platform::WriteFileAtomically(dbPath_, {{file.data(), file.size()}});
+    // A database that its user made read-only stays so, and stays the user's.
+    const Status written = platform::WriteFileKeepingAccess(dbPath_, {{file.data(), file.size()}});
     if (!written.ok()) return LocalFailure(written);
     report_->changed = 1;
     report_->route = route.kind == RouteKind::kDirect  ? RANVIK_ROUTE_DIRECT

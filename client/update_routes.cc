@@ -84,7 +84,9 @@ std::vector<Route> PlanRoutes(const std::vector<Release>& manifest, size_t targe
     if (ProbeStep(probe, &direct.steps.back())) routes.push_back(direct);
     // When the local release is the one right before the target, the chain is the direct patch.
     Route chain{RouteKind::kChain, {}};
-    if (from + 1 < target && ProbeChain(manifest, from, target, probe, &chain)) routes.push_back(chain);
+    if (from + 1 < target && target - from <= kLongestChain && ProbeChain(manifest, from, target, probe, &chain)) {
+      routes.push_back(chain);
+    }
   }
   const bool hasFullCopy = !manifest[target].fullPath.empty();
   if (hasFullCopy) routes.push_back(FullCopy(manifest, target));

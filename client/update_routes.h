@@ -65,6 +65,12 @@ struct PatchSize {
 };
 using PatchSizeProbe = std::function<PatchSize(const std::string& path)>;
 
+// The most links of a chain that are probed and tried: a client that is
+// further behind takes the direct patch or the full copy, so that a manifest
+// of thousands of releases never costs thousands of requests. One update thus
+// makes at most 2 + 2 * (2 + kLongestChain) requests, each with its retries.
+constexpr size_t kLongestChain = 64;
+
 // True when DB already is release `target`: its version, and its SHA-256 or
 // its records digest.
 bool IsUpToDate(const LocalDatabase& local, const Release& target);
@@ -72,7 +78,7 @@ bool IsUpToDate(const LocalDatabase& local, const Release& target);
 // The routes from `local` to manifest[target] that exist, in the order to try
 // them. `manifest` lists releases in ascending order of version; `probe` is
 // asked for each patch's size, the links of a chain only up to the first
-// missing one. The full copy is among them when the target has one.
+// missing one, and those of a chain of more than kLongestChain links never. The full copy is among them when the target has one.
 std::vector<Route> PlanRoutes(const std::vector<Release>& manifest, size_t target, const LocalDatabase& local,
                               const PatchSizeProbe& probe);
 

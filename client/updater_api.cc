@@ -43,6 +43,15 @@ int32_t ranvik_updater_set_timeouts(ranvik_updater* updater, uint32_t connect_ms
   });
 }
 
+int32_t ranvik_updater_set_max_time(ranvik_updater* updater, uint32_t seconds) {
+  if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
+  return ranvik::RunGuarded(&updater->message, [&] {
+    if (seconds == 0) return InvalidSetting("a time limit of 0");
+    updater->http.maxTimeSeconds = seconds;
+    return Status::OK();
+  });
+}
+
 int32_t ranvik_updater_set_retries(ranvik_updater* updater, uint32_t retries) {
   if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
   return ranvik::RunGuarded(&updater->message, [&] {

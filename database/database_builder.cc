@@ -1,5 +1,6 @@
 #include "database/database_builder.h"
 
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -83,7 +84,22 @@ class Layout {
   std::unordered_map<std::string_view, uint32_t> texts_;
 };
 
-Status Build(const std::vector<RecordTexts>& records, std::string* file, size_t* failedRecord) {
+// A record's texts as views. A text of a LocateResult is measured no
+// further than one byte past what a file can hold, as no longer text fits.
+RecordTexts TextsOf(const BuildRecord& record) {
+  return {record.startIP, record.endIP, record.country, record.area};
+}
+
+RecordTexts TextsOf(const LocateResult& record) {
+  return {record.startIP, record.endIP, std::string_view(record.country, strnlen(record.country, kOffsetLimit + 1)),
+          std::string_view(record.area, strnlen(record.area, kOffsetLimit + 1))};
+}
+
+// Each record's texts are measured only once every record before it fits, so
+// that many records which share a text too long to fit cost no more than
+// the first of them that fails.
+template <typename Record>
+Status Build(const std::vector<Record>& records, std::string* file, size_t* failedRecord) {
   file->clear();
   if (records.empty()) return Status::InvalidArgument("", "a database needs at least one record");
   std::vector<uint32_t> offsets;
@@ -91,7 +107,7 @@ Status Build(const std::vector<RecordTexts>& records, std::string* file, size_t*
   Layout layout(file);
   for (size_t i = 0; i < records.size(); ++i) {
     uint32_t offset;
-    if (!layout.Add(records[i], &offset)) {
+    if (!layout.Add(TextsOf(records[i]), &offset)) {
       if (failedRecord != nullptr) *failedRecord = i;
       file->clear();
       return Status::TooLarge("", "record " + std::to_string(i + 1) + " lies beyond the first 16 MiB of the file");
@@ -113,23 +129,14 @@ Status Build(const std::vector<RecordTexts>& records, std::string* file, size_t*
   return Status::OK();
 }
 
-// Views of the texts of BuildRecords or of LocateResults.
-template <typename Record>
-Status BuildFromViews(const std::vector<Record>& records, std::string* file, size_t* failedRecord) {
-  std::vector<RecordTexts> texts;
-  texts.reserve(records.size());
-  for (const Record& r : records) texts.push_back({r.startIP, r.endIP, r.country, r.area});
-  return Build(texts, file, failedRecord);
-}
-
 }  // namespace
 
 Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, size_t* failedRecord) {
-  return BuildFromViews(records, file, failedRecord);
+  return Build(records, file, failedRecord);
 }
 
 Status BuildDatabase(const std::vector<LocateResult>& records, std::string* file, size_t* failedRecord) {
-  return BuildFromViews(records, file, failedRecord);
+  return Build(records, file, failedRecord);
 }
 
 }  // namespace ranvik

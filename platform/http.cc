@@ -61,8 +61,18 @@ std::string StallCause(const HttpSettings& settings) {
   return "timed out: no data for " + std::to_string(settings.stallTimeoutSeconds) + " s";
 }
 
-HttpBody::HttpBody(const std::string& url, uint64_t byteLimit, HttpSink* sink, const HttpSettings& settings)
-    : url_(url), byteLimit_(byteLimit), sink_(sink), settings_(settings) {}
+std::string SlowBodyCause(const HttpSettings& settings) {
+  return "timed out: less than " + std::to_string(settings.leastBytesPerSecond) + " bytes a second for " +
+         std::to_string(settings.stallTimeoutSeconds) + " s";
+}
+
+std::string MaxTimeCause(const HttpSettings& settings) {
+  return "timed out: the update's time of " + std::to_string(settings.maxTimeSeconds) + " s is up";
+}
+
+HttpBody::HttpBody(const std::string& url, uint64_t byteLimit, HttpSink* sink, const HttpSettings& settings,
+                   std::chrono::steady_clock::time_point deadline)
+    : url_(url), byteLimit_(byteLimit), sink_(sink), settings_(settings), deadline_(deadline) {}
 
 Status HttpBody::Start(int64_t announcedLength) {
   started_ = true;
@@ -79,8 +89,22 @@ Status HttpBody::Append(const uint8_t* data, size_t size) {
     return Status::TooLarge(url_, "the body exceeds the limit of " + std::to_string(byteLimit_) + " bytes");
   }
   received_ += size;
+  RANVIK_RETURN_IF_ERROR(CheckRate());
   RANVIK_RETURN_IF_ERROR(sink_->Append(data, size));
   if (settings_.progress) settings_.progress(url_, received_, announced_ < 0 ? 0 : static_cast<uint64_t>(announced_));
+  return Status::OK();
+}
+
+Status HttpBody::CheckRate() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= deadline_) return Status::IOError(url_, MaxTimeCause(settings_));
+  const double seconds = std::chrono::duration<double>(now - windowStart_).count();
+  if (seconds < settings_.stallTimeoutSeconds) return Status::OK();
+  if (static_cast<double>(received_ - receivedAtWindowStart_) < seconds * settings_.leastBytesPerSecond) {
+    return Status::IOError(url_, SlowBodyCause(settings_));
+  }
+  windowStart_ = now;
+  receivedAtWindowStart_ = received_;
   return Status::OK();
 }
 
@@ -90,7 +114,22 @@ Status HttpBody::CutShort() const {
 }
 
 HttpClient::HttpClient(const HttpSettings& settings)
-    : settings_(settings), transport_(HttpTransport::Create(settings_)) {}
+    : settings_(settings),
+      deadline_(settings.maxTimeSeconds == 0
+                    ? std::chrono::steady_clock::time_point::max()
+                    : std::chrono::steady_clock::now() + std::chrono::seconds(settings.maxTimeSeconds)),
+      transport_(HttpTransport::Create(settings_)) {}
+
+Status HttpClient::TimeLeft(const std::string& url, std::chrono::milliseconds* left) const {
+  // Without a limit, a day stands for none: far beyond any stall or connect timeout.
+  if (deadline_ == std::chrono::steady_clock::time_point::max()) {
+    *left = std::chrono::hours(24);
+    return Status::OK();
+  }
+  *left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+  if (left->count() > 0) return Status::OK();
+  return Status::IOError(url, MaxTimeCause(settings_));
+}
 
 HttpClient::~HttpClient() = default;
 
@@ -103,14 +142,16 @@ Status HttpClient::Get(const std::string& url, uint64_t byteLimit, HttpSink* sin
   uint64_t allBodyBytes = 0;
   for (uint32_t attempt = 0;; ++attempt) {
     *reply = HttpReply();
+    std::chrono::milliseconds left;
+    RANVIK_RETURN_IF_ERROR(TimeLeft(url, &left));
     HttpAttempt outcome;
     if (sink == nullptr) {
-      outcome = transport_->Perform(url, nullptr, reply);
+      outcome = transport_->Perform(url, nullptr, reply, left);
     } else {
       outcome.status = sink->Restart();
       if (!outcome.status.ok()) return outcome.status;
-      HttpBody body(url, byteLimit, sink, settings_);
-      outcome = transport_->Perform(url, &body, reply);
+      HttpBody body(url, byteLimit, sink, settings_, deadline_);
+      outcome = transport_->Perform(url, &body, reply, left);
       reply->bodyBytes = body.received();
       allBodyBytes += body.received();
       reply->allBodyBytes = allBodyBytes;
@@ -124,11 +165,17 @@ Status HttpClient::Get(const std::string& url, uint64_t byteLimit, HttpSink* sin
       }
     }
     if (outcome.status.ok()) outcome = JudgeStatus(url, *reply);
+    // An attempt cut off by the client's time is no transient failure, whatever its cause looked like.
+    if (!outcome.status.ok()) {
+      const Status timeUp = TimeLeft(url, &left);
+      if (!timeUp.ok()) return timeUp;
+    }
     if (outcome.status.ok() || !outcome.transient || attempt == settings_.retries) {
       if (attempt == 0 || outcome.status.ok()) return outcome.status;
       // Only IOErrors are transient, so the kind stays as it was.
       return Status::IOError("", outcome.status.message() + " (" + std::to_string(attempt + 1) + " attempts)");
     }
+    if (pause >= left) return Status::IOError(url, MaxTimeCause(settings_));
     std::this_thread::sleep_for(pause);
     pause *= 2;
   }

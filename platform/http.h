@@ -5,7 +5,8 @@
 // from https to http), always checks TLS certificates and host names, and
 // counts only a final status of 200 as success. A connection that cannot be
 // made within the connect timeout, or that brings no byte for the stall
-// timeout, fails. A transient failure (no connection, a timeout, a body cut
+// timeout, fails; so does a body that brings less than the least rate over
+// the stall timeout, and every request of a client once its time is up. A transient failure (no connection, a timeout, a body cut
 // short, a status of 5xx, 408 or 429) is retried up to `retries` times, each
 // time from the start; other failures are not.
 //
@@ -21,6 +22,7 @@
 #ifndef RANVIK_PLATFORM_HTTP_H_
 #define RANVIK_PLATFORM_HTTP_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +41,13 @@ struct HttpSettings {
   // doubles from retryPauseMs.
   uint32_t retries = 2;
   uint32_t retryPauseMs = 500;
+  // The longest that all requests of one client may take together, counted
+  // from its creation, so that a server that drips its answers cannot keep
+  // an update going for days; 0 for no limit.
+  uint32_t maxTimeSeconds = 600;
+  // A body that brings fewer bytes a second than this, on average over the
+  // stall timeout, has stalled.
+  uint32_t leastBytesPerSecond = 1024;
   // Called as the body of a GET arrives: bytes so far in this attempt, and
   // the announced length (0 when the server did not announce one).
   std::function<void(const std::string& url, uint64_t received, uint64_t total)> progress;
@@ -103,7 +112,11 @@ class HttpClient {
                            HttpReply* reply);
 
  private:
+  // What is left of the client's time, or a failure of `url` once it is up.
+  ranvik::Status TimeLeft(const std::string& url, std::chrono::milliseconds* left) const;
+
   HttpSettings settings_;
+  std::chrono::steady_clock::time_point deadline_;  // when maxTimeSeconds is not 0
   std::unique_ptr<HttpTransport> transport_;  // the platform's session and connections
 };
 

@@ -5,6 +5,7 @@
 #ifndef RANVIK_PLATFORM_HTTP_TRANSPORT_H_
 #define RANVIK_PLATFORM_HTTP_TRANSPORT_H_
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -16,10 +17,12 @@
 namespace platform {
 
 // The body of one GET attempt on its way to the caller's sink: holds it to
-// the byte limit, counts it and reports progress.
+// the byte limit, the least rate and the client's deadline, counts it and
+// reports progress.
 class HttpBody {
  public:
-  HttpBody(const std::string& url, uint64_t byteLimit, HttpSink* sink, const HttpSettings& settings);
+  HttpBody(const std::string& url, uint64_t byteLimit, HttpSink* sink, const HttpSettings& settings,
+           std::chrono::steady_clock::time_point deadline);
 
   // Once the headers of a 200 answer are in, before any body byte.
   ranvik::Status Start(int64_t announcedLength);
@@ -31,13 +34,20 @@ class HttpBody {
   ranvik::Status CutShort() const;
 
  private:
+  // Fails a body past the deadline, or one that has come slower than the
+  // least rate over the last stall timeout.
+  ranvik::Status CheckRate();
+
   const std::string& url_;
   uint64_t byteLimit_;
   HttpSink* sink_;
   const HttpSettings& settings_;
+  std::chrono::steady_clock::time_point deadline_;
   bool started_ = false;
   int64_t announced_ = -1;
   uint64_t received_ = 0;
+  std::chrono::steady_clock::time_point windowStart_ = std::chrono::steady_clock::now();
+  uint64_t receivedAtWindowStart_ = 0;
 };
 
 // The outcome of one attempt. An ok status means that an answer came whole,
@@ -57,13 +67,16 @@ class HttpTransport {
   // One request, HEAD when `body` is null, else GET. For a GET answered with
   // 200 the transport calls body->Start, then body->Append with every byte;
   // the bodies of other answers are dropped. Fills `reply` as far as the
-  // answer came.
-  virtual HttpAttempt Perform(const std::string& url, HttpBody* body, HttpReply* reply) = 0;
+  // answer came. The attempt ends, timed out, after `timeLeft`.
+  virtual HttpAttempt Perform(const std::string& url, HttpBody* body, HttpReply* reply,
+                              std::chrono::milliseconds timeLeft) = 0;
 };
 
-// The causes of the two timeouts, in the same words on every platform.
+// The causes of the timeouts, in the same words on every platform.
 std::string ConnectTimeoutCause(const HttpSettings& settings);
 std::string StallCause(const HttpSettings& settings);
+std::string SlowBodyCause(const HttpSettings& settings);
+std::string MaxTimeCause(const HttpSettings& settings);
 
 // The file that a GET writes to: opened by name (created or emptied, not
 // inherited by other programs), and emptied for a new attempt. Each platform

@@ -89,6 +89,11 @@ class NativeFile {
   // Puts the written bytes on the disk (a device has nothing to put there).
   // The file stays open.
   ranvik::Status Flush();
+  // Gives the file the permissions of the file at `replaced`, which it is
+  // to replace, and on POSIX systems its owner and group where the system
+  // lets the process give them (a superuser's may); nothing when there is no
+  // such file. Windows keeps nothing of the kind for a file to take.
+  ranvik::Status TakeAccessOf(const std::u16string& replaced);
   // Takes the exclusive lock of the file if no other open file holds it, and
   // keeps it until this one is closed; *taken tells whether it did.
   ranvik::Status TryLock(bool* taken);

@@ -14,7 +14,8 @@
 //
 // File modes on POSIX systems: a file that this layer writes, new or in
 // place of another, gets what a plain creation gives there, 0666 less the
-// umask (or the folder's default ACL), as the system applies it.
+// umask (or the folder's default ACL), as the system applies it; only
+// WriteFileKeepingAccess keeps those of the file it replaces.
 #ifndef RANVIK_PLATFORM_PLATFORM_H_
 #define RANVIK_PLATFORM_PLATFORM_H_
 
@@ -143,6 +144,12 @@ ranvik::Status AppendToFile(const std::u16string& path, const std::string& bytes
 // replaced, so that the link stays. A device (a terminal, the null device, a
 // pipe, /dev/stdout) cannot be replaced: it takes the parts directly.
 ranvik::Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts);
+
+// As WriteFileAtomically, but the new file keeps the access of the file that
+// it replaces: its permissions, and on POSIX systems its owner and group
+// where the process may give them. For a file that its user owns, as a
+// client's database: a read-only one stays read-only.
+ranvik::Status WriteFileKeepingAccess(const std::u16string& path, const std::vector<ByteSpan>& parts);
 
 // As WriteFileAtomically, but only if nothing of that name exists: a failed
 // or interrupted write leaves no file under `path`.

@@ -41,6 +41,9 @@ class TemporaryFile {
     return file_.Write(data, size);
   }
 
+  // Gives the file the access of the file it replaces (NativeFile::TakeAccessOf).
+  Status TakeAccessOfTarget() { return file_.TakeAccessOf(target_); }
+
   // Flushes the file, moves it to the target's name, over an existing file
   // there only with `replace`, and closes it.
   Status Commit(bool replace) {
@@ -76,9 +79,10 @@ Status ReadChunks(NativeFile* file, Consume consume) {
 
 // Writes what `produce` hands to the writer it is given (a callable of data
 // and size) into `path`: straight into a device, otherwise into a temporary
-// file beside the file that `path` leads to, which then replaces that file.
+// file beside the file that `path` leads to, which then replaces that file,
+// with that file's access when `keepAccess`.
 template <typename Produce>
-Status WriteReplacing(const std::u16string& path, Produce produce) {
+Status WriteReplacing(const std::u16string& path, Produce produce, bool keepAccess = false) {
   WritePlace place;
   RANVIK_RETURN_IF_ERROR(FindWritePlace(path, &place));
   if (place.inPlace) {
@@ -90,6 +94,7 @@ Status WriteReplacing(const std::u16string& path, Produce produce) {
   TemporaryFile file(place.path);
   RANVIK_RETURN_IF_ERROR(file.Create());
   RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return file.Write(data, size); }));
+  if (keepAccess) RANVIK_RETURN_IF_ERROR(file.TakeAccessOfTarget());
   return file.Commit(true);
 }
 
@@ -106,6 +111,14 @@ Status ReadRest(NativeFile* file, const std::u16string& path, uint64_t sizeLimit
     bytes->append(chunk, got);
     return Status::OK();
   });
+}
+
+// What WriteReplacing takes to write `parts` in order.
+auto PartsInOrder(const std::vector<ByteSpan>& parts) {
+  return [&parts](auto write) {
+    for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(write(part.data, part.size));
+    return Status::OK();
+  };
 }
 
 }  // namespace
@@ -133,10 +146,11 @@ Status ReadFileStart(const std::u16string& path, size_t count, std::string* star
 }
 
 Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts) {
-  return WriteReplacing(path, [&](auto write) {
-    for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(write(part.data, part.size));
-    return Status::OK();
-  });
+  return WriteReplacing(path, PartsInOrder(parts));
+}
+
+Status WriteFileKeepingAccess(const std::u16string& path, const std::vector<ByteSpan>& parts) {
+  return WriteReplacing(path, PartsInOrder(parts), true);
 }
 
 // Without replacing, the move fails when anything of that name exists (a

@@ -284,14 +284,14 @@ TEST_F(ClientUpdateTest, FaultsTakeAnotherRouteOrLeaveTheDatabaseAsItWas) {
       {"a damaged patch and no other route", 2, {{full, Fault::kNotFound}},
        [&](const std::string& web) { FlipByte(web + "/" + PatchPath(2, 3), 8); }, RANVIK_ERROR_NETWORK, 0,
        "header CRC mismatch"},
-      // A patch's result is checked by its records, a full copy by its bytes.
+      // Every route's result is checked by its records, a full copy by its bytes as well.
       {"a manifest whose SHA-256 does not match: a patch", 0, {},
        [](const std::string& web) { WrongNewestDigest(web, 3); }, RANVIK_OK, RANVIK_ROUTE_DIRECT, ""},
       {"a manifest whose SHA-256 does not match: no database", -1, {},
        [](const std::string& web) { WrongNewestDigest(web, 3); }, RANVIK_ERROR_RESULT_MISMATCH, 0,
        "expected 0000000000000000000000000000000000000000000000000000000000000000"},
-      {"a manifest whose records digest does not match: the full copy", 0, {},
-       [](const std::string& web) { WrongNewestDigest(web, 4); }, RANVIK_OK, RANVIK_ROUTE_FULL,
+      {"a manifest whose records digest does not match: no route", 0, {},
+       [](const std::string& web) { WrongNewestDigest(web, 4); }, RANVIK_ERROR_RESULT_MISMATCH, 0,
        "expected 0000000000000000000000000000000000000000000000000000000000000000, the release's"},
       {"a stalled server", 0, {{"/versions.txt", Fault::kStall}}, nullptr, RANVIK_ERROR_NETWORK, 0,
        "/versions.txt: timed out: no data for 1 s"},

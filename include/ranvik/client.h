@@ -175,7 +175,8 @@ RANVIK_CLIENT_API const char* ranvik_db_message(const ranvik_db* db);
 typedef struct ranvik_updater ranvik_updater;
 
 /* A new updater with the default settings: connect timeout 15 s, stall
-   timeout 30 s, 2 retries, no progress callback. NULL only when memory runs
+   timeout 30 s, at most 600 s for a whole update, 2 retries, no progress
+   callback. NULL only when memory runs
    out. */
 RANVIK_CLIENT_API ranvik_updater* ranvik_updater_new(void);
 
@@ -186,6 +187,14 @@ RANVIK_CLIENT_API void ranvik_updater_free(ranvik_updater* updater);
    an answer (whole seconds). Errors: INVALID_ARGUMENT for a zero value. */
 RANVIK_CLIENT_API int32_t ranvik_updater_set_timeouts(ranvik_updater* updater, uint32_t connect_ms,
                                                       uint32_t stall_seconds);
+
+/* The longest that one ranvik_update may take, in whole seconds, every
+   request and retry included; past it the update fails with NETWORK and
+   leaves the database as it was. Besides, a download that brings less than
+   1024 bytes a second on average over the stall timeout has stalled, so a
+   server that drips its answer cannot hold an update for long. Errors:
+   INVALID_ARGUMENT for 0. */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_max_time(ranvik_updater* updater, uint32_t seconds);
 
 /* How many times a download that failed for a transient reason (no
    connection, a timeout, a body cut short, HTTP status 5xx) is tried again

@@ -34,9 +34,11 @@ class CurlTransport final : public HttpTransport {
     curl_slist_free_all(headers_);
   }
 
-  HttpAttempt Perform(const std::string& url, HttpBody* body, HttpReply* reply) override {
+  HttpAttempt Perform(const std::string& url, HttpBody* body, HttpReply* reply,
+                      std::chrono::milliseconds timeLeft) override {
     if (curl_ == nullptr || headers_ == nullptr) return {Status::IOError(url, "libcurl could not start"), false};
     Configure(url, body);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeLeft.count()));
     bodyStatus_ = Status::OK();
     errorText_[0] = '\0';
     const CURLcode code = curl_easy_perform(curl_);

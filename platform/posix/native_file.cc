@@ -261,6 +261,18 @@ Status NativeFile::Flush() {
   return SystemError(name_, errno);
 }
 
+Status NativeFile::TakeAccessOf(const std::u16string& replaced) {
+  struct stat status;
+  if (stat(Utf8FromUtf16(replaced).c_str(), &status) != 0) {
+    return errno == ENOENT ? Status::OK() : SystemError(replaced, errno);
+  }
+  const int fd = Descriptor(handle_);
+  // The owner first: a change of owner clears the set-user and set-group bits that the mode then sets.
+  if (fchown(fd, status.st_uid, status.st_gid) != 0 && errno != EPERM) return SystemError(name_, errno);
+  if (fchmod(fd, status.st_mode & 07777) != 0) return SystemError(name_, errno);
+  return Status::OK();
+}
+
 Status NativeFile::TryLock(bool* taken) {
   for (;;) {
     if (flock(Descriptor(handle_), LOCK_EX | LOCK_NB) == 0) {

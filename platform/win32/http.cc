@@ -4,6 +4,7 @@
 
 #include <io.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -86,7 +87,8 @@ class WinHttpTransport final : public HttpTransport {
         session_(WinHttpOpen(L"ranvik", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                              WINHTTP_NO_PROXY_BYPASS, 0)) {}
 
-  HttpAttempt Perform(const std::string& url, HttpBody* body, HttpReply* reply) override {
+  HttpAttempt Perform(const std::string& url, HttpBody* body, HttpReply* reply,
+                      std::chrono::milliseconds timeLeft) override {
     if (session_.get() == nullptr) return Failure(url, GetLastError(), Stage::kConnecting, body);
     const std::u16string wideUrl = Utf16FromUtf8(url);
     URL_COMPONENTS parts{};
@@ -107,7 +109,7 @@ class WinHttpTransport final : public HttpTransport {
     InternetHandle request(WinHttpOpenRequest(connection.get(), body == nullptr ? L"HEAD" : L"GET", path.c_str(),
                                               nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, secure));
     if (request.get() == nullptr) return Failure(url, GetLastError(), Stage::kConnecting, body);
-    SetTimeouts(request.get());
+    SetTimeouts(request.get(), timeLeft);
     // A redirect may not leave TLS once it is in use.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
@@ -125,10 +127,14 @@ class WinHttpTransport final : public HttpTransport {
 
  private:
   // On the request itself: Wine's requests do not take them from their session. The
-  // wait for the answer's headers has a timeout of its own.
-  void SetTimeouts(HINTERNET request) const {
-    const int connect = static_cast<int>(settings_.connectTimeoutMs);
-    DWORD stall = settings_.stallTimeoutSeconds * 1000;
+  // wait for the answer's headers has a timeout of its own, which bounds
+  // headers that come one byte at a time; none outlasts the client's time.
+  void SetTimeouts(HINTERNET request, std::chrono::milliseconds timeLeft) const {
+    const auto within = [timeLeft](uint64_t ms) {
+      return static_cast<DWORD>(std::min<uint64_t>(ms, static_cast<uint64_t>(timeLeft.count())));
+    };
+    const int connect = static_cast<int>(within(settings_.connectTimeoutMs));
+    DWORD stall = within(uint64_t{settings_.stallTimeoutSeconds} * 1000);
     WinHttpSetTimeouts(request, connect, connect, static_cast<int>(stall), static_cast<int>(stall));
     WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &stall, sizeof stall);
   }

@@ -176,6 +176,8 @@ Status NativeFile::Flush() {
   return SystemError(name_, GetLastError());
 }
 
+Status NativeFile::TakeAccessOf(const std::u16string&) { return Status::OK(); }
+
 Status NativeFile::TryLock(bool* taken) {
   OVERLAPPED range = LockedRange();
   *taken = LockFileEx(Handle(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range);

@@ -1,5 +1,6 @@
 #include "tests/support/fault_server.h"
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -84,6 +85,13 @@ int FaultServer::RequestCount(const std::string& path) {
   return requestCounts_[path];
 }
 
+int FaultServer::AllRequestCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int all = 0;
+  for (const auto& counted : requestCounts_) all += counted.second;
+  return all;
+}
+
 void FaultServer::AcceptLoop() {
   intptr_t connection;
   while (!stopping_) {
@@ -130,6 +138,12 @@ void FaultServer::Answer(intptr_t connection) {
       SendAll(connection, Head("200 OK", body.size()));
     } else if (fault == Fault::kNone) {
       SendAll(connection, Head("200 OK", body.size()) + body);
+    } else if (fault == Fault::kDrip) {
+      bool sent = SendAll(connection, Head("200 OK", body.size()));
+      for (size_t k = 0; sent && !stopping_ && k < body.size(); ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sent = SendAll(connection, body.substr(k, 1));
+      }
     } else {
       SendAll(connection, Head("200 OK", body.size()) + body.substr(0, body.size() / 2));
       if (fault == Fault::kStallMidway) WaitForClose(connection);

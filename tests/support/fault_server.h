@@ -27,6 +27,7 @@ enum class Fault {
   kStall,        // the request read, nothing sent until the client gives up
   kStallMidway,  // headers and half the body sent, then nothing
   kNoLength,     // the whole body, but no Content-Length: the closed connection ends it
+  kDrip,         // the headers, then one byte of the body every 50 ms
 };
 
 class FaultServer {
@@ -45,6 +46,8 @@ class FaultServer {
 
   // Requests seen so far for `path`, HEAD and GET alike.
   int RequestCount(const std::string& path);
+  // Requests seen so far for every path together.
+  int AllRequestCount();
 
  private:
   struct PathFault {

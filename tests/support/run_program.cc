@@ -69,9 +69,11 @@ ProgramOutcome Run(const std::string& program, const std::vector<std::string>& a
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
   ProgramOutcome outcome;
   outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.peakResidentBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;  // Linux counts in KiB
   rewind(out);
   rewind(err);
   outcome.standardOutput = ReadAll(fileno(out));

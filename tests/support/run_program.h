@@ -12,6 +12,7 @@ struct ProgramOutcome {
   int exitStatus;  // -1 when it did not exit normally
   std::string standardOutput;
   std::string standardError;
+  uint64_t peakResidentBytes = 0;  // the most memory it held at once, as the kernel counts it (POSIX)
 };
 
 // Runs `program` with `arguments` in `workingFolder` (empty: the current one)

@@ -29,7 +29,7 @@ _ranvik() {
       diff) words="--csv --json" ;;
       "patch apply") words="-f --force -q" ;;
       "patch payload") words="-f --force" ;;
-      update) words="--timeout --retries --json" ;;
+      update) words="--timeout --max-time --retries --json" ;;
       "web check") words="--repair --wait --json" ;;
       release) words="--wait --dry-run --json" ;;
       init) words="-f --force -q --quiet" ;;

@@ -113,6 +113,8 @@ int Main(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
   platform::UseBinaryStandardStreams();  // lines end in '\n' on every platform
   ranvik_cli::TakeTheEnvironmentsLocale();
+  // A write beyond the file size limit fails and is reported, its temporary file removed.
+  platform::FailWritesBeyondFileSizeLimit();
   // Memory that runs out is a failure like any other: the output file of a
   // write under way has removed itself on the way here.
   try {

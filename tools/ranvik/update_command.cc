@@ -15,6 +15,7 @@ namespace {
 // Bounds of the options, so that a typing error cannot make a client hang
 // for hours or retry without end.
 constexpr uint32_t kMostTimeoutSeconds = 600;
+constexpr uint32_t kMostMaxTimeSeconds = 86400;
 constexpr uint32_t kMostRetries = 10;
 
 // An updater for the length of one command.
@@ -113,16 +114,19 @@ int RunUpdate(const Arguments& arguments) {
   const std::string& baseUrl = arguments.positional[1];
   uint32_t timeout = 30;
   uint32_t retries = 2;
+  uint32_t maxTime = 600;
   std::string error;
   if (db == "-") return ReportUsageError(*arguments.command, "DB is a file, not standard input or output");
   if (!NumberOption(arguments, "--timeout", 1, kMostTimeoutSeconds, &timeout, &error) ||
-      !NumberOption(arguments, "--retries", 0, kMostRetries, &retries, &error)) {
+      !NumberOption(arguments, "--retries", 0, kMostRetries, &retries, &error) ||
+      !NumberOption(arguments, "--max-time", 1, kMostMaxTimeSeconds, &maxTime, &error)) {
     return ReportUsageError(*arguments.command, error);
   }
   Updater updater;
   if (updater.handle == nullptr) return ReportFailure("out of memory");
   ranvik_updater_set_timeouts(updater.handle, timeout * 1000, timeout);
   ranvik_updater_set_retries(updater.handle, retries);
+  ranvik_updater_set_max_time(updater.handle, maxTime);
   const bool showProgress = platform::StandardErrorIsTerminal() && !arguments.Flag("--json");
   if (showProgress) ranvik_updater_set_progress(updater.handle, ShowProgress, nullptr);
 
@@ -149,7 +153,7 @@ int RunUpdate(const Arguments& arguments) {
 
 const Command kUpdateCommand = {
     "update",
-    "DB BASE_URL [--timeout SECONDS] [--retries N] [--json]",
+    "DB BASE_URL [--timeout SECONDS] [--max-time SECONDS] [--retries N] [--json]",
     "take DB to the newest release that the publisher serves under BASE_URL",
     "BASE_URL is where the publisher's web folder is served: BASE_URL/versions.txt\n"
     "names the newest release, BASE_URL/manifest.txt lists the releases. Takes the\n"
@@ -158,10 +162,12 @@ const Command kUpdateCommand = {
     "release has been made and its SHA-256 matches the manifest's; a missing DB is\n"
     "created from the full copy. On any failure DB stays as it was.\n"
     "--timeout gives up a connection or a download that brings no byte for that\n"
-    "many seconds (default 30); --retries tries a failed download again up to N\n"
-    "times (default 2). A progress bar shows on a terminal. --json prints one JSON\n"
+    "many seconds (default 30), or that brings less than 1024 bytes a second over\n"
+    "that time; --max-time ends the whole update, DB unchanged, after that many\n"
+    "seconds (default 600); --retries tries a failed download again up to N times\n"
+    "(default 2). A progress bar shows on a terminal. --json prints one JSON\n"
     "object. Exit status 0 when DB is the newest release, changed or not.\n",
-    {"--timeout", "--retries"},
+    {"--timeout", "--max-time", "--retries"},
     {"--json"},
     2,
     2,
