@@ -44,7 +44,7 @@ packages=""
 for task in "$@"; do
   case $task in
     build) packages="$packages $BUILD" ;;
-    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl strace dosfstools fusefat $PYTHON_TEST" ;;
+    test) packages="$packages $BUILD googletest libgtest-dev xz-utils nginx-light openssl signify-openbsd strace dosfstools fusefat $PYTHON_TEST" ;;
     bench) packages="$packages $BUILD libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime
@@ -54,7 +54,7 @@ for task in "$@"; do
     package) packages="$packages dpkg-dev pkgconf desktop-file-utils man-db zenity libglib2.0-bin xvfb xdotool imagemagick" ;;
     # fonts-wqy-microhei: a Chinese font that has Latin letters too, for the
     # message box; nginx and openssl: the server and certificate of the HTTP tests.
-    windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei nginx-light openssl" ;;
+    windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei nginx-light openssl" ;;
     *) packages="$packages $task" ;;
   esac
 done

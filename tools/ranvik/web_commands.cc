@@ -21,8 +21,9 @@ ranvik::Status ProgramFolder(const std::string& argument, std::u16string* folder
 }
 
 // One line per repair step and per finding, then the outcome.
-std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
-  std::string text;
+std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
+                 const std::string& unsignedNote) {
+  std::string text = unsignedNote.empty() ? "" : "note: " + unsignedNote + "\n";
   for (const ranvik::WebRepair& repair : repairs) {
     text += repair.outcome.ok() ? "repaired: " + repair.path + ": " + repair.action + "\n"
                                 : "not repaired: " + repair.path + ": " + repair.outcome.message() + "\n";
@@ -37,9 +38,10 @@ std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vecto
 }
 
 std::string Json(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
-                 bool repaired) {
+                 bool repaired, const std::string& unsignedNote) {
   JsonWriter json;
-  json.BeginObject().Key("ok").Bool(findings.empty()).Key("findings").BeginArray();
+  json.BeginObject().Key("ok").Bool(findings.empty()).Key("signed").Bool(unsignedNote.empty());
+  json.Key("findings").BeginArray();
   for (const ranvik::WebFinding& finding : findings) {
     json.BeginObject()
         .Key("kind")
@@ -82,7 +84,9 @@ int RunWebCheck(const Arguments& arguments) {
   } else {
     findings = ranvik::CheckWebFolder(programFolder);
   }
-  const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair) : Text(repairs, findings);
+  const std::string note = ranvik::UnsignedNote(programFolder);
+  const std::string text =
+      arguments.Flag("--json") ? Json(repairs, findings, repair, note) : Text(repairs, findings, note);
   if (!WriteStandardOutput(text)) return kFailure;
   return findings.empty() ? 0 : kFailure;
 }
@@ -99,7 +103,9 @@ const Command kWebCheckCommand = {
     "header CRC, decodes, and applied to its older archive gives its newer archive\n"
     "byte for byte, that every release but the first has the patch from the one\n"
     "before it, that no patch is still being made, and that web/versions.txt is\n"
-    "the copy of versions.ini. Prints one line per problem (a note where a patch\n"
+    "the copy of versions.ini, and, with a secret key in PROGRAM_FOLDER, that\n"
+    "web/manifest.txt.sig is its signature of the manifest (a note says so once\n"
+    "when there is no key: the publication is unsigned). Prints one line per problem (a note where a patch\n"
     "gives the newer records of an archive that another tool laid out), then ok\n"
     "or the number of problems; exit status 0 only when there is no problem.\n"
     "Without --repair nothing is changed.\n"

@@ -13,7 +13,10 @@
 //   - every release but the first has the patch from the release before it;
 //   - no patch is still being made (a temporary file in a patch folder);
 //   - web/versions.txt is the byte copy of versions.ini, read as a client
-//     reads it, and names an archived release.
+//     reads it, and names an archived release, which the manifest names as
+//     its target;
+//   - with a secret key in the program folder, web/manifest.txt.sig is its
+//     signature of the manifest.
 //
 // Whatever does not hold is one finding, with the file it concerns. The check
 // reads and changes nothing. The repair makes what a release would have made:
@@ -74,6 +77,10 @@ const char* WebFindingKindName(WebFindingKind kind);
 // The findings come by check: the archives with their full copies, the
 // manifest, the patch folders, the chain of patches, the version list.
 std::vector<WebFinding> CheckWebFolder(const std::u16string& programFolder);
+
+// A line for the operator when the program folder holds no secret key, so
+// that its manifests go unsigned; "" when it holds one.
+std::string UnsignedNote(const std::u16string& programFolder);
 
 // One step that the repair took.
 struct WebRepair {
