@@ -86,6 +86,9 @@ class NativeFile {
   // Puts the written bytes on the disk (a device has nothing to put there).
   // The file stays open.
   ranvik::Status Flush();
+  // Lets only the file's owner read or write it from now on (mode 0600 on
+  // POSIX). On Windows the file keeps the access rights of its folder.
+  ranvik::Status RestrictToOwner();
   // Takes the exclusive lock of the file if no other open file holds it, and
   // keeps it until this one is closed; *taken tells whether it did.
   ranvik::Status TryLock(bool* taken);

@@ -83,6 +83,11 @@ bool ReadInputStart(const std::string& path, size_t count, std::string* start, u
 bool WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size,
                      std::string* error);
 
+// The program folder that an argument names, as a full path with its
+// closing separator, as Dropshelf knows its own: the generator runs in a
+// patch folder and is handed paths of dat/.
+bool ProgramFolderArgument(const std::string& argument, std::u16string* folder, std::string* error);
+
 // A reader on a valid database whose index lies inside the file, "-" for one
 // on standard input, or null with "PATH: reason".
 std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error);

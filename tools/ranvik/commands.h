@@ -23,6 +23,7 @@ extern const Command kPatchVerifyCommand;
 
 extern const Command kUpdateCommand;  // update_command.cc
 extern const Command kWebCheckCommand;  // web_commands.cc
+extern const Command kKeyGenerateCommand;  // key_command.cc
 
 }  // namespace ranvik_cli
 

@@ -6,11 +6,13 @@ _ranvik() {
   local words
   COMPREPLY=()
   if [ "$COMP_CWORD" -eq 1 ]; then
-    words="build info lookup dump diff patch update web --help --version"
+    words="build info lookup dump diff patch update web key --help --version"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
     words="check --help"
+  elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = key ]; then
+    words="generate --help"
   elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date-form ]; then
     words="written compact"
   elif [ "${COMP_WORDS[1]}" = build ] && [ "$previous" = --date ]; then
@@ -18,7 +20,7 @@ _ranvik() {
   elif [ "${COMP_WORDS[1]}" = build ] && [[ $current == -* ]]; then
     words="--date --date-form --help"
   elif [ "${COMP_WORDS[1]}" = update ] && [[ $current == -* ]]; then
-    words="--timeout --retries --json --help"
+    words="--key --allow-older --max-age --timeout --retries --json --help"
   elif [[ $current == -* ]]; then
     words="--help"
   else

@@ -23,6 +23,7 @@ const Command* const kCommands[] = {
     &kPatchInfoCommand, &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
     &kUpdateCommand,
     &kWebCheckCommand,
+    &kKeyGenerateCommand,
 };
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }

@@ -12,14 +12,6 @@
 namespace ranvik_cli {
 namespace {
 
-// The program folder as a full path with its closing separator, as Dropshelf
-// knows its own: the generator runs in a patch folder and is handed paths of dat/.
-ranvik::Status ProgramFolder(const std::string& argument, std::u16string* folder) {
-  RANVIK_RETURN_IF_ERROR(platform::FullPath(platform::Utf16FromUtf8(argument), folder));
-  if (folder->back() != platform::kPathSeparator && folder->back() != u'/') *folder += platform::kPathSeparator;
-  return ranvik::Status::OK();
-}
-
 // One line per repair step and per finding, then the outcome.
 std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
                  const std::string& unsignedNote) {
@@ -74,8 +66,8 @@ std::string Json(const std::vector<ranvik::WebRepair>& repairs, const std::vecto
 
 int RunWebCheck(const Arguments& arguments) {
   std::u16string programFolder;
-  const ranvik::Status found = ProgramFolder(arguments.positional[0], &programFolder);
-  if (!found.ok()) return ReportFailure(found.message());
+  std::string error;
+  if (!ProgramFolderArgument(arguments.positional[0], &programFolder, &error)) return ReportFailure(error);
   const bool repair = arguments.Flag("--repair");
   std::vector<ranvik::WebRepair> repairs;
   std::vector<ranvik::WebFinding> findings;
