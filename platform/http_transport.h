@@ -61,6 +61,9 @@ class HttpTransport {
   virtual HttpAttempt Perform(const std::string& url, HttpBody* body, HttpReply* reply) = 0;
 };
 
+// The User-Agent of a request whose settings name none.
+constexpr char kDefaultUserAgent[] = "ranvik";
+
 // The causes of the two timeouts, in the same words on every platform.
 std::string ConnectTimeoutCause(const HttpSettings& settings);
 std::string StallCause(const HttpSettings& settings);

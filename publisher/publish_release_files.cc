@@ -8,6 +8,7 @@
 #include "database/ranvik_reader.h"
 #include "format/full_copy.h"
 #include "format/program_folder.h"
+#include "format/published_names.h"
 #include "format/records_digest.h"
 #include "format/release_names.h"
 #include "platform/digest.h"
@@ -18,7 +19,6 @@ namespace ranvik {
 namespace {
 
 const char kManifestPath[] = "manifest.txt";
-const char kSignaturePath[] = "manifest.txt.sig";
 constexpr uint64_t kKeyFileLimit = 4096;
 const char kFullCopyFolder[] = "full";
 const char16_t kFullCopyExtension[] = u".dat.lzma";
@@ -179,7 +179,7 @@ std::u16string FullCopyFolder(const std::u16string& webFolder) { return BelowWeb
 
 std::u16string ManifestFile(const std::u16string& webFolder) { return BelowWeb(webFolder, kManifestPath); }
 
-std::u16string SignatureFile(const std::u16string& webFolder) { return BelowWeb(webFolder, kSignaturePath); }
+std::u16string SignatureFile(const std::u16string& webFolder) { return BelowWeb(webFolder, kSignatureName); }
 
 Status ReadReleaseKey(const std::u16string& programFolder, bool* hasKey, SecretKey* key) {
   const std::u16string path = SecretKeyFileIn(programFolder);

@@ -1,5 +1,6 @@
 // ranvik web check: whether a program folder's web/ folder is fit to upload,
 // and its repair (tools/web_check/web_check.h).
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,8 @@ namespace ranvik_cli {
 namespace {
 
 // One line per repair step and per finding, then the outcome.
-std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
-                 const std::string& unsignedNote) {
-  std::string text = unsignedNote.empty() ? "" : "note: " + unsignedNote + "\n";
+std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
+  std::string text;
   for (const ranvik::WebRepair& repair : repairs) {
     text += repair.outcome.ok() ? "repaired: " + repair.path + ": " + repair.action + "\n"
                                 : "not repaired: " + repair.path + ": " + repair.outcome.message() + "\n";
@@ -77,8 +77,10 @@ int RunWebCheck(const Arguments& arguments) {
     findings = ranvik::CheckWebFolder(programFolder);
   }
   const std::string note = ranvik::UnsignedNote(programFolder);
-  const std::string text =
-      arguments.Flag("--json") ? Json(repairs, findings, repair, note) : Text(repairs, findings, note);
+  // Once, beside the findings: an unsigned publication is no finding, as it
+  // was the only kind before keys.
+  if (!note.empty() && !arguments.Flag("--json")) std::fprintf(stderr, "ranvik: note: %s\n", note.c_str());
+  const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair, note) : Text(repairs, findings);
   if (!WriteStandardOutput(text)) return kFailure;
   return findings.empty() ? 0 : kFailure;
 }
@@ -96,8 +98,8 @@ const Command kWebCheckCommand = {
     "byte for byte, that every release but the first has the patch from the one\n"
     "before it, that no patch is still being made, and that web/versions.txt is\n"
     "the copy of versions.ini, and, with a secret key in PROGRAM_FOLDER, that\n"
-    "web/manifest.txt.sig is its signature of the manifest (a note says so once\n"
-    "when there is no key: the publication is unsigned). Prints one line per problem (a note where a patch\n"
+    "web/manifest.txt.sig is its signature of the manifest (without a key a note on\n"
+    "standard error says that the publication is unsigned). Prints one line per problem (a note where a patch\n"
     "gives the newer records of an archive that another tool laid out), then ok\n"
     "or the number of problems; exit status 0 only when there is no problem.\n"
     "Without --repair nothing is changed.\n"
