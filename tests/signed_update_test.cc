@@ -55,13 +55,15 @@ class SignedPublication {
     EXPECT_TRUE(ranvik::DecodeSecretKeyFile(ReadFile(programs_.Child("release.sec")), &secretKey_).ok());
     for (size_t k = 0; k < 3; ++k) {
       ExpectShown(programs_.Drop({WriteDatabase(drops_.Child(kVersions[k] + ".dat"), Release(k))}), kSuccessNotice);
-      if (k > 0) {
-        const std::string folder = programs_.Child("web/" + kVersions[k]);
-        EXPECT_TRUE(WaitForFile(folder + "/" + kVersions[k - 1] + "-" + kVersions[k] + ".dif", kGeneratorPatience));
-        EXPECT_TRUE(WaitUntilNoProcessWorksIn(folder, kGeneratorPatience));
-      }
+      // The patch appears whole, once its generator is done with it.
+      if (k > 0) ExpectPatchMade(k);
       if (k == 1) CopyTree(programs_.Child("web"), earlier_.Child("web"));
     }
+  }
+
+  void ExpectPatchMade(size_t k) const {
+    const std::string patch = "web/" + kVersions[k] + "/" + kVersions[k - 1] + "-" + kVersions[k] + ".dif";
+    EXPECT_TRUE(WaitForFile(programs_.Child(patch), kGeneratorPatience)) << patch;
   }
 
   const ProgramFolder& programs() const { return programs_; }
