@@ -18,6 +18,12 @@ int32_t ErrorValueOf(Status::Code code) {
     case Status::Code::kBadPublication: return RANVIK_ERROR_BAD_PUBLICATION;
     case Status::Code::kTryLater: return RANVIK_ERROR_TRY_LATER;
     case Status::Code::kInternal: return RANVIK_ERROR_INTERNAL;
+    case Status::Code::kUnsigned: return RANVIK_ERROR_UNSIGNED;
+    case Status::Code::kUnknownKey: return RANVIK_ERROR_UNKNOWN_KEY;
+    case Status::Code::kBadSignature: return RANVIK_ERROR_BAD_SIGNATURE;
+    case Status::Code::kOlderRelease: return RANVIK_ERROR_OLDER_RELEASE;
+    case Status::Code::kStalePublication: return RANVIK_ERROR_STALE_PUBLICATION;
+    case Status::Code::kCancelled: return RANVIK_ERROR_CANCELLED;
   }
   return RANVIK_ERROR_INTERNAL;
 }

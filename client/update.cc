@@ -1,6 +1,7 @@
 #include "client/update.h"
 
 #include <algorithm>
+#include <ctime>
 #include <new>
 #include <vector>
 
@@ -22,12 +23,15 @@
 namespace ranvik {
 namespace {
 
-// The version list is a short text; this bound is far above any real one.
+// The version list and a signature are short texts; this bound is far above any real one.
 constexpr uint64_t kLargestVersionList = uint64_t{64} << 10;
+constexpr int64_t kSecondsPerDay = 86400;
 
-// A failed request is a failed download, unless the URL or the reply's size was refused.
+// A failed request is a failed download, unless the URL or the reply's size
+// was refused or the caller cancelled it.
 Status RequestFailure(const Status& status) {
-  return status.IsInvalidArgument() ? status : status.As(Status::Code::kNetwork);
+  return status.IsInvalidArgument() || status.code() == Status::Code::kCancelled ? status
+                                                                                 : status.As(Status::Code::kNetwork);
 }
 
 // A local file that could not be written or read again is an input/output failure.
@@ -35,6 +39,16 @@ Status LocalFailure(const Status& status) { return status.As(Status::Code::kIoEr
 
 bool IsHttpUrl(const std::string& url) {
   return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+std::string KeyNumberText(const std::string& keyNumber) {
+  static const char kHexDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const char c : keyNumber) {
+    text += kHexDigits[static_cast<uint8_t>(c) >> 4];
+    text += kHexDigits[static_cast<uint8_t>(c) & 15];
+  }
+  return text;
 }
 
 Release ReleaseOf(const ManifestEntry& entry) {
@@ -77,6 +91,11 @@ class Update {
     const Release& target = releases_[target_];
     report_->new_version = target.version;
     if (IsUpToDate(local_, target)) return Status::OK();
+    if (local_.valid && target.version < local_.version && !request_.allowOlder) {
+      return Status::Failure(Status::Code::kOlderRelease, request_.dbPath,
+                             "holds version " + VersionText(local_.version) + ", newer than the publication's " +
+                                 VersionText(target.version) + "; an update never goes back unless asked to");
+    }
 
     std::vector<std::string> failures;
     Status outcome;
@@ -84,6 +103,7 @@ class Update {
       std::string file;
       outcome = TakeWithinMemory(route, &file);
       if (outcome.ok()) return Replace(route, file, failures, notes);
+      if (outcome.code() == Status::Code::kCancelled) return outcome;
       failures.push_back(DescribeRoute(route) + ": " + outcome.message());
       ++report_->failed_routes;
     }
@@ -95,31 +115,86 @@ class Update {
  private:
   static Status Invalid(const std::string& reason) { return Status::InvalidArgument("", reason); }
 
-  // GETs a list into memory.
-  Status Fetch(const std::string& path, uint64_t limit, std::string* bytes, std::string* url) {
+  // GETs a list into memory; *missing, when given, tells a file that the
+  // server does not have (404) from another failure.
+  Status Fetch(const std::string& path, uint64_t limit, std::string* bytes, std::string* url,
+               bool* missing = nullptr) {
     *url = JoinUrl(request_.baseUrl, path);
     platform::StringSink sink;
     platform::HttpReply reply;
     const Status got = client_.Get(*url, limit, &sink, &reply);
     report_->bytes_downloaded += reply.allBodyBytes;
+    if (missing != nullptr) *missing = got.IsNotFound();
     if (!got.ok()) return RequestFailure(got);
     *bytes = sink.bytes();
     return Status::OK();
   }
 
-  // The target version and the manifest's releases.
+  // The manifest's releases and the target: named by the signed manifest
+  // with keys (versions.txt, which no one signs, is not read then), else by
+  // versions.txt.
   Status LearnReleases() {
-    std::string text, url;
-    RANVIK_RETURN_IF_ERROR(Fetch(kVersionListName, kLargestVersionList, &text, &url));
-    uint32_t version = 0;
-    Status status = ReadTargetVersion(text, url, &version);
-    if (!status.ok()) return status.As(Status::Code::kBadPublication);
-
-    RANVIK_RETURN_IF_ERROR(Fetch(kManifestName, kManifestLimit, &text, &url));
+    const bool signedOnly = !request_.keys.empty();
+    std::string list, listUrl;
+    uint32_t listed = 0;
+    if (!signedOnly) {
+      RANVIK_RETURN_IF_ERROR(Fetch(kVersionListName, kLargestVersionList, &list, &listUrl));
+      const Status read = ReadTargetVersion(list, listUrl, &listed);
+      if (!read.ok()) return read.As(Status::Code::kBadPublication);
+    }
+    std::string manifest, url;
+    RANVIK_RETURN_IF_ERROR(Fetch(kManifestName, kManifestLimit, &manifest, &url));
+    if (signedOnly) RANVIK_RETURN_IF_ERROR(CheckSignature(manifest, url));
     std::vector<ManifestEntry> entries;
-    status = DecodeManifest(text, &entries);
-    if (!status.ok()) return status.Within(url).As(Status::Code::kBadPublication);
+    ManifestHeader header;
+    const Status decoded = DecodeManifest(manifest, &entries, &header);
+    if (!decoded.ok()) return decoded.Within(url).As(Status::Code::kBadPublication);
     for (const ManifestEntry& entry : entries) releases_.push_back(ReleaseOf(entry));
+    RANVIK_RETURN_IF_ERROR(CheckAge(header, url));
+    if (signedOnly && !header.hasTarget) return Status::BadPublication(url, "signed, but names no TARGET");
+    return FindTarget(signedOnly ? header.target : listed, url);
+  }
+
+  // The manifest is one that a key of the client signed, over these bytes.
+  Status CheckSignature(const std::string& manifest, const std::string& manifestUrl) {
+    std::string text, url;
+    bool missing = false;
+    const Status fetched = Fetch(kSignatureName, kLargestVersionList, &text, &url, &missing);
+    if (missing) {
+      return Status::Failure(Status::Code::kUnsigned, manifestUrl,
+                             "unsigned: the publisher serves no " + std::string(kSignatureName));
+    }
+    RANVIK_RETURN_IF_ERROR(fetched);
+    Signature signature;
+    const Status decoded = DecodeSignatureFile(text, &signature);
+    if (!decoded.ok()) return decoded.Within(url).As(Status::Code::kUnsigned);
+    for (const PublicKey& key : request_.keys) {
+      if (key.keyNumber != signature.keyNumber) continue;
+      bool valid = false;
+      RANVIK_RETURN_IF_ERROR(VerifyMessage(key, manifest, signature, &valid).As(Status::Code::kInternal));
+      if (valid) return Status::OK();
+      return Status::Failure(Status::Code::kBadSignature, url,
+                             "the signature of key " + PublicKeyText(key) + " does not hold for " + manifestUrl);
+    }
+    return Status::Failure(Status::Code::kUnknownKey, url,
+                           "signed by a key that this client was not given (key number " +
+                               KeyNumberText(signature.keyNumber) + ")");
+  }
+
+  // With a largest age: the manifest says when it was written, and that is recent enough.
+  Status CheckAge(const ManifestHeader& header, const std::string& url) const {
+    if (request_.maxAgeDays == 0) return Status::OK();
+    if (!header.hasWrittenAt) {
+      return Status::Failure(Status::Code::kStalePublication, url, "does not say when it was written (no WRITTEN)");
+    }
+    const int64_t age = static_cast<int64_t>(std::time(nullptr)) - header.writtenAt;
+    if (age <= static_cast<int64_t>(request_.maxAgeDays) * kSecondsPerDay) return Status::OK();
+    return Status::Failure(Status::Code::kStalePublication, url,
+                           "written " + UtcTimeText(header.writtenAt) + ", " + std::to_string(age / kSecondsPerDay) +
+                               " days ago, more than the " + std::to_string(request_.maxAgeDays) + " accepted");
+  }
+
+  Status FindTarget(uint32_t version, const std::string& url) {
     const auto found = std::find_if(releases_.begin(), releases_.end(),
                                     [version](const Release& release) { return release.version == version; });
     if (found == releases_.end()) {

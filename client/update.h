@@ -1,16 +1,20 @@
 // One update of a local database from a publisher's web folder, as
-// docs/protocol.md describes it under "Updating a client": the target version
-// from versions.txt, the releases from manifest.txt, the routes tried in
+// docs/protocol.md describes it under "Updating a client": the releases from
+// manifest.txt, and the target from the manifest that one of the client's
+// keys signed or, without keys, from versions.txt; the routes tried in
 // order of their size, every step checked, and the database replaced, whole,
-// only by the newest release.
+// only by the target, and never by an older release unless asked.
 //
 // One update at a time per call; calls with separate arguments may run in
 // any number of threads.
 #ifndef RANVIK_CLIENT_UPDATE_H_
 #define RANVIK_CLIENT_UPDATE_H_
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "format/signify_files.h"
 #include "platform/http.h"
 #include "platform/status.h"
 #include "ranvik/client.h"
@@ -21,6 +25,10 @@ struct UpdateRequest {
   std::string dbPath;   // UTF-8
   std::string baseUrl;  // http:// or https://, with or without a final '/'
   platform::HttpSettings http;
+  // The publisher's keys; with none the manifest is taken unsigned.
+  std::vector<PublicKey> keys;
+  bool allowOlder = false;   // may replace DB by an older release
+  uint32_t maxAgeDays = 0;   // refuses a manifest written longer ago; 0 for any age
 };
 
 // Takes the database at request.dbPath to the newest release. Fills *report

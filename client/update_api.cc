@@ -11,10 +11,15 @@ extern "C" int32_t ranvik_update(ranvik_updater* updater, const char* db_path, c
   std::string notes;
   const int32_t error = ranvik::RunGuarded(&updater->message, [&] {
     ranvik::UpdateRequest request{db_path == nullptr ? "" : db_path, base_url == nullptr ? "" : base_url,
-                                  updater->http};
+                                  updater->http, updater->keys, updater->allowOlder, updater->maxAgeDays};
     if (updater->progress != nullptr) {
       request.http.progress = [updater](const std::string& url, uint64_t received, uint64_t total) {
         updater->progress(updater->progressContext, url.c_str(), received, total);
+        return true;
+      };
+    } else if (updater->progressCheck != nullptr) {
+      request.http.progress = [updater](const std::string& url, uint64_t received, uint64_t total) {
+        return updater->progressCheck(updater->progressContext, url.c_str(), received, total) == 0;
       };
     }
     return ranvik::UpdateDatabase(request, &updater->report, &notes);

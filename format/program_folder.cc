@@ -19,6 +19,10 @@ Status FolderOfProgramFile(const std::u16string& programPath, std::u16string* fo
 
 std::u16string LogFileIn(const std::u16string& programFolder) { return programFolder + u"dropshelf.log"; }
 
+std::u16string SecretKeyFileIn(const std::u16string& programFolder) { return programFolder + u"release.sec"; }
+
+std::u16string PublicKeyFileIn(const std::u16string& programFolder) { return programFolder + u"release.pub"; }
+
 std::u16string TurnFolderIn(const std::u16string& programFolder) { return programFolder + u"generator-slots"; }
 
 std::vector<std::u16string> TurnFilesIn(const std::u16string& programFolder, unsigned count) {

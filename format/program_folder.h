@@ -21,6 +21,13 @@ Status FolderOfProgramFile(const std::u16string& programPath, std::u16string* fo
 // "dropshelf.log": one line for each release run and each generator run.
 std::u16string LogFileIn(const std::u16string& programFolder);
 
+// "release.sec": the publisher's secret key, which signs every manifest
+// written (format/signify_files.h); readable by its owner only.
+std::u16string SecretKeyFileIn(const std::u16string& programFolder);
+
+// "release.pub": its public key, for clients and for signify -V -p.
+std::u16string PublicKeyFileIn(const std::u16string& programFolder);
+
 // "generator-slots": the folder of the turns' lock files.
 std::u16string TurnFolderIn(const std::u16string& programFolder);
 

@@ -10,6 +10,8 @@ namespace ranvik {
 
 constexpr char kVersionListName[] = "versions.txt";
 constexpr char kManifestName[] = "manifest.txt";
+// The publisher's signature of the manifest (format/signify_files.h).
+constexpr char kSignatureName[] = "manifest.txt.sig";
 
 // "<newer>/<older>-<newer>.dif": the patch folder and file as the publisher
 // names them (release_names.h).

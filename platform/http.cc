@@ -91,7 +91,10 @@ Status HttpBody::Append(const uint8_t* data, size_t size) {
   received_ += size;
   RANVIK_RETURN_IF_ERROR(CheckRate());
   RANVIK_RETURN_IF_ERROR(sink_->Append(data, size));
-  if (settings_.progress) settings_.progress(url_, received_, announced_ < 0 ? 0 : static_cast<uint64_t>(announced_));
+  if (settings_.progress &&
+      !settings_.progress(url_, received_, announced_ < 0 ? 0 : static_cast<uint64_t>(announced_))) {
+    return Status::Failure(Status::Code::kCancelled, url_, "cancelled by the progress callback");
+  }
   return Status::OK();
 }
 

@@ -49,8 +49,18 @@ struct HttpSettings {
   // stall timeout, has stalled.
   uint32_t leastBytesPerSecond = 1024;
   // Called as the body of a GET arrives: bytes so far in this attempt, and
-  // the announced length (0 when the server did not announce one).
-  std::function<void(const std::string& url, uint64_t received, uint64_t total)> progress;
+  // the announced length (0 when the server did not announce one). False
+  // ends the request, not retried, with kCancelled.
+  std::function<bool(const std::string& url, uint64_t received, uint64_t total)> progress;
+  // A file of PEM certificates that replaces the system's for TLS; empty for
+  // the system's. libcurl only: WinHTTP takes the system's store alone.
+  std::string caFile;
+  // The proxy for every request, as "http://host:port"; empty for the
+  // platform's own choice (the http_proxy, https_proxy and no_proxy
+  // environment variables with libcurl, the system's setting with WinHTTP).
+  std::string proxy;
+  // The User-Agent header; empty sends "ranvik".
+  std::string userAgent;
 };
 
 // What the server answered to the last attempt of a request.

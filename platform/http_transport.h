@@ -72,6 +72,9 @@ class HttpTransport {
                               std::chrono::milliseconds timeLeft) = 0;
 };
 
+// The User-Agent of a request whose settings name none.
+constexpr char kDefaultUserAgent[] = "ranvik";
+
 // The causes of the timeouts, in the same words on every platform.
 std::string ConnectTimeoutCause(const HttpSettings& settings);
 std::string StallCause(const HttpSettings& settings);

@@ -94,6 +94,9 @@ class NativeFile {
   // lets the process give them (a superuser's may); nothing when there is no
   // such file. Windows keeps nothing of the kind for a file to take.
   ranvik::Status TakeAccessOf(const std::u16string& replaced);
+  // Lets only the file's owner read or write it from now on (mode 0600 on
+  // POSIX). On Windows the file keeps the access rights of its folder.
+  ranvik::Status RestrictToOwner();
   // Takes the exclusive lock of the file if no other open file holds it, and
   // keeps it until this one is closed; *taken tells whether it did.
   ranvik::Status TryLock(bool* taken);

@@ -155,6 +155,11 @@ ranvik::Status WriteFileKeepingAccess(const std::u16string& path, const std::vec
 // or interrupted write leaves no file under `path`.
 ranvik::Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan>& parts);
 
+// As WriteFileAtomically (with `replace`) or WriteFileNoReplace, for a file
+// that only its owner may read, such as a secret key: mode 0600 on POSIX
+// from before its first byte; on Windows the access rights of its folder.
+ranvik::Status WriteOwnerOnlyFile(const std::u16string& path, const std::string& bytes, bool replace);
+
 class NativeFile;
 
 // A new, empty file beside `target` under a name of its own (the target's

@@ -32,6 +32,12 @@ class Status {
     kNetwork,          // a download failed
     kBadPublication,   // a publisher's list, manifest or full copy is malformed
     kTryLater,         // the publisher is in the middle of a release
+    kUnsigned,         // a client with keys was served a manifest without a signature
+    kUnknownKey,       // the manifest is signed by a key that the client was not given
+    kBadSignature,     // the signature of a key that the client holds does not hold for the manifest
+    kOlderRelease,     // the publication would take the client back to an older release
+    kStalePublication, // the manifest was written longer ago than the client accepts
+    kCancelled,        // the caller asked the work to stop
     kInternal,         // a failure of none of the kinds above
   };
 
@@ -78,6 +84,10 @@ class Status {
   }
   static Status Internal(const std::string& what, const std::string& reason) {
     return Status(Code::kInternal, what, reason);
+  }
+  // A failure of a kind that one layer alone makes, such as the client's kUnsigned.
+  static Status Failure(Code code, const std::string& what, const std::string& reason) {
+    return Status(code, what, reason);
   }
 
   bool ok() const { return code_ == Code::kOk; }

@@ -36,6 +36,8 @@ class TemporaryFile {
     return created;
   }
 
+  Status RestrictToOwner() { return file_.RestrictToOwner(); }
+
   Status Write(const void* data, size_t size) {
     assert(created_ && "only a file that Create made can be written");
     return file_.Write(data, size);
@@ -160,6 +162,15 @@ Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan
   RANVIK_RETURN_IF_ERROR(file.Create());
   for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(file.Write(part.data, part.size));
   return file.Commit(false);
+}
+
+Status WriteOwnerOnlyFile(const std::u16string& path, const std::string& bytes, bool replace) {
+  TemporaryFile file(path);
+  RANVIK_RETURN_IF_ERROR(file.Create());
+  // Restricted before the first byte, so that no one else ever reads one.
+  RANVIK_RETURN_IF_ERROR(file.RestrictToOwner());
+  RANVIK_RETURN_IF_ERROR(file.Write(bytes.data(), bytes.size()));
+  return file.Commit(replace);
 }
 
 ScratchFile::ScratchFile(const std::u16string& target) : target_(target), file_(std::make_unique<NativeFile>()) {}

@@ -1,12 +1,15 @@
 #include "publisher/publish_release_files.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "database/ranvik_reader.h"
 #include "format/full_copy.h"
+#include "format/program_folder.h"
+#include "format/published_names.h"
 #include "format/records_digest.h"
 #include "format/release_names.h"
 #include "platform/digest.h"
@@ -17,6 +20,7 @@ namespace ranvik {
 namespace {
 
 const char kManifestPath[] = "manifest.txt";
+constexpr uint64_t kKeyFileLimit = 4096;
 const char kFullCopyFolder[] = "full";
 const char16_t kFullCopyExtension[] = u".dat.lzma";
 
@@ -176,8 +180,28 @@ std::u16string FullCopyFolder(const std::u16string& webFolder) { return BelowWeb
 
 std::u16string ManifestFile(const std::u16string& webFolder) { return BelowWeb(webFolder, kManifestPath); }
 
+std::u16string SignatureFile(const std::u16string& webFolder) { return BelowWeb(webFolder, kSignatureName); }
+
+Status ReadReleaseKey(const std::u16string& programFolder, bool* hasKey, SecretKey* key) {
+  const std::u16string path = SecretKeyFileIn(programFolder);
+  const std::string what = platform::Utf8FromUtf16(path);
+  std::string text;
+  const Status read = platform::ReadWholeFile(path, kKeyFileLimit, &text);
+  *hasKey = !read.IsNotFound();
+  if (!*hasKey) return Status::OK();
+  RANVIK_RETURN_IF_ERROR(read);
+  RANVIK_RETURN_IF_ERROR(DecodeSecretKeyFile(text, key).Within(what));
+  // A key that cannot sign is found now, before a release changes anything.
+  Signature trial;
+  bool valid = false;
+  RANVIK_RETURN_IF_ERROR(SignMessage(*key, what, &trial).Within(what));
+  RANVIK_RETURN_IF_ERROR(VerifyMessage(key->publicKey, what, trial, &valid).Within(what));
+  if (!valid) return Status::InvalidArgument(what, "its public key is not the one of its seed");
+  return Status::OK();
+}
+
 Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string& webFolder, uint32_t target,
-                           ArchiveDigests digests) {
+                           ArchiveDigests digests, const SecretKey* key) {
   std::vector<uint32_t> versions;
   RANVIK_RETURN_IF_ERROR(ListArchives(datFolder, &versions));
   RANVIK_RETURN_IF_ERROR(platform::CreateFolder(FullCopyFolder(webFolder)));
@@ -189,7 +213,19 @@ Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string
     RANVIK_RETURN_IF_ERROR(files.Entry(version, std::find(kept.begin(), kept.end(), version) != kept.end(), &entry));
     entries.push_back(entry);
   }
-  RANVIK_RETURN_IF_ERROR(WriteWhole(ManifestFile(webFolder), EncodeManifest(entries)));
+  ManifestHeader header;
+  header.hasTarget = std::binary_search(versions.begin(), versions.end(), target);
+  header.target = target;
+  header.hasWrittenAt = true;
+  header.writtenAt = static_cast<int64_t>(std::time(nullptr));
+  const std::string manifest = EncodeManifest(entries, header);
+  if (key != nullptr) {
+    Signature signature;
+    RANVIK_RETURN_IF_ERROR(SignMessage(*key, manifest, &signature));
+    RANVIK_RETURN_IF_ERROR(WriteWhole(SignatureFile(webFolder), EncodeSignatureFile(signature, platform::Utf8FromUtf16(PublicKeyFileIn(u"")))));
+  }
+  RANVIK_RETURN_IF_ERROR(WriteWhole(ManifestFile(webFolder), manifest));
+  if (key == nullptr) RANVIK_RETURN_IF_ERROR(platform::RemoveFile(SignatureFile(webFolder)));
   return RemoveOtherFullCopies(webFolder, kept);
 }
 

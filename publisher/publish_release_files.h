@@ -20,6 +20,11 @@
 // Archives are the files in dat/ named "<version>.dat" with the version's
 // name (format/release_names.h); other files there are left out.
 //
+// With the program folder's secret key, the manifest is signed: its
+// signature (web/manifest.txt.sig, format/signify_files.h) is written just
+// before it, so that a client never sees the new manifest with no signature
+// of it; without a key a signature left from before is removed after it.
+//
 // Each file is written under a temporary name and renamed into place, so it
 // appears whole or not at all. The manifest is written once every kept full
 // copy is in place, and the full copies that it no longer names are removed
@@ -33,6 +38,7 @@
 #include <vector>
 
 #include "format/release_manifest.h"
+#include "format/signify_files.h"
 #include "platform/status.h"
 
 namespace ranvik {
@@ -43,11 +49,18 @@ namespace ranvik {
 enum class ArchiveDigests { kFromManifest, kFromArchives };
 
 // `datFolder` and `webFolder` as the release driver builds them; `target`
-// is the version that the list names. kCorruption for an archive that is no
-// valid database or holds another version than its name says; kIoError when
-// a file cannot be read or written.
+// is the version that the list names, which the manifest names too, with
+// the time of writing. `key` signs the manifest; nullptr leaves it
+// unsigned. kCorruption for an archive that is no valid database or holds
+// another version than its name says; kIoError when a file cannot be read
+// or written.
 Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string& webFolder, uint32_t target,
-                           ArchiveDigests digests);
+                           ArchiveDigests digests, const SecretKey* key);
+
+// The secret key of `programFolder`: *hasKey false when there is no key
+// file. A key file that cannot be read, is no secret key or cannot sign
+// fails, with the file named.
+Status ReadReleaseKey(const std::u16string& programFolder, bool* hasKey, SecretKey* key);
 
 // What the above is made of, for the check of a published folder:
 
@@ -69,6 +82,7 @@ Status DescribeArchive(const std::u16string& datFolder, uint32_t version, Manife
 std::u16string FullCopyFile(const std::u16string& webFolder, uint32_t version);
 std::u16string FullCopyFolder(const std::u16string& webFolder);
 std::u16string ManifestFile(const std::u16string& webFolder);
+std::u16string SignatureFile(const std::u16string& webFolder);
 
 }  // namespace ranvik
 

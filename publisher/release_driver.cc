@@ -134,6 +134,15 @@ ReleaseOutcome Release(const ReleasePaths& paths, const RanvikReader& reader, bo
     return ReleaseOutcome::kFailed;
   }
   if (archived) return ReleaseOutcome::kDuplicate;
+  // A key that cannot sign stops the release before it changes anything;
+  // the publishing reads it again, as the recovery of a stopped run does.
+  bool signs = false;
+  SecretKey key;
+  const Status keyRead = ReadReleaseKey(paths.programFolder, &signs, &key);
+  if (!keyRead.ok()) {
+    theOperator->ReportFailure("cannot sign with", keyRead);
+    return ReleaseOutcome::kFailed;
+  }
   if (dryRun) {
     std::vector<uint32_t> versions;
     const bool allArchived = ListedArchives(paths, listed, theOperator, &versions);
@@ -217,7 +226,13 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
 }
 
 bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* theOperator) {
-  const Status status = PublishReleaseFiles(paths.datFolder, paths.webFolder, version, ArchiveDigests::kFromManifest);
+  bool signs = false;
+  SecretKey key;
+  Status status = ReadReleaseKey(paths.programFolder, &signs, &key);
+  if (status.ok()) {
+    status = PublishReleaseFiles(paths.datFolder, paths.webFolder, version, ArchiveDigests::kFromManifest,
+                                 signs ? &key : nullptr);
+  }
   if (!status.ok()) theOperator->ReportFailure("cannot publish the full releases:", status);
   return status.ok();
 }

@@ -98,8 +98,10 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
                      const std::u16string& archive, Operator* theOperator);
 
 // Makes the full copies and the manifest of the archived releases beside the
-// patches (publisher/publish_release_files.h); a failure is reported and
-// changes nothing that the release itself made. True when both are in place.
+// patches (publisher/publish_release_files.h), signed with the program
+// folder's key when it has one; a failure (a key that cannot be used among
+// them) is reported and changes nothing that the release itself made. True
+// when both are in place.
 bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* theOperator);
 
 }  // namespace ranvik

@@ -79,6 +79,10 @@ Status RemovePatchFolder(const ReleasePaths& paths, uint32_t version) {
 }
 
 Status Withdraw(const ReleasePaths& paths, uint32_t version, uint32_t* earlier) {
+  // The manifest that follows is signed as a release signs it.
+  bool signs = false;
+  SecretKey key;
+  RANVIK_RETURN_IF_ERROR(ReadReleaseKey(paths.programFolder, &signs, &key));
   std::string list;
   RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(paths.listFile, kListFileLimit, &list));
   RANVIK_RETURN_IF_ERROR(FindEarlier(paths, version, list, earlier));
@@ -87,7 +91,8 @@ Status Withdraw(const ReleasePaths& paths, uint32_t version, uint32_t* earlier) 
   RANVIK_RETURN_IF_ERROR(PublishRelease(paths));
   RANVIK_RETURN_IF_ERROR(platform::RemoveFile(paths.datFolder + platform::kPathSeparator + ArchiveName(version)));
   RANVIK_RETURN_IF_ERROR(
-      PublishReleaseFiles(paths.datFolder, paths.webFolder, *earlier, ArchiveDigests::kFromManifest));
+      PublishReleaseFiles(paths.datFolder, paths.webFolder, *earlier, ArchiveDigests::kFromManifest,
+                          signs ? &key : nullptr));
   return RemovePatchFolder(paths, version);
 }
 

@@ -89,7 +89,7 @@ static void error_names(void) {
   CHECK(strcmp(ranvik_error_name(RANVIK_ERROR_NETWORK), "network") == 0);
   CHECK(strcmp(ranvik_error_name(RANVIK_ERROR_TOO_LARGE), "too large") == 0);
   CHECK(strcmp(ranvik_error_name(-1), "unknown") == 0);
-  CHECK(strcmp(ranvik_error_name(RANVIK_ERROR_INTERNAL + 1), "unknown") == 0);
+  CHECK(strcmp(ranvik_error_name(RANVIK_ERROR_CANCELLED + 1), "unknown") == 0);
 }
 
 static void null_handles(void) {

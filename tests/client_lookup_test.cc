@@ -159,12 +159,12 @@ TEST(ClientInterfaceTest, NullHandlesAndErrorNames) {
   EXPECT_EQ(ranvik_updater_set_retries(nullptr, 1), RANVIK_ERROR_INVALID_ARGUMENT);
 
   std::set<std::string> names;
-  for (int32_t error = RANVIK_OK; error <= RANVIK_ERROR_INTERNAL; ++error) names.insert(ranvik_error_name(error));
-  EXPECT_EQ(names.size(), static_cast<size_t>(RANVIK_ERROR_INTERNAL + 1));
+  for (int32_t error = RANVIK_OK; error <= RANVIK_ERROR_CANCELLED; ++error) names.insert(ranvik_error_name(error));
+  EXPECT_EQ(names.size(), static_cast<size_t>(RANVIK_ERROR_CANCELLED + 1));
   EXPECT_EQ(names.count("unknown"), 0u);
   EXPECT_STREQ(ranvik_error_name(RANVIK_ERROR_NETWORK), "network");
   EXPECT_STREQ(ranvik_error_name(-1), "unknown");
-  EXPECT_STREQ(ranvik_error_name(RANVIK_ERROR_INTERNAL + 1), "unknown");
+  EXPECT_STREQ(ranvik_error_name(RANVIK_ERROR_CANCELLED + 1), "unknown");
 }
 
 TEST(ClientInterfaceTest, UpdaterSettingsAreChecked) {

@@ -4,6 +4,7 @@
 // must answer as usual and leave its folder in the old state: no partial
 // file, no temporary file. A run killed halfway leaves it to the next run, or
 // to a repair, to bring the folder to the old state or the whole new one.
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,7 +228,9 @@ ProgramOutcome RunKilledAt(const std::string& step, int count, const std::string
 void Repair(const ProgramFolder& programs) {
   const ProgramOutcome repaired = RunProgram(ranvik_PATH, {"web", "check", "--repair", programs.path()});
   EXPECT_TRUE(repaired.exitStatus == 0 || repaired.exitStatus == 1) << repaired.standardError;
-  EXPECT_EQ(repaired.standardError, "");
+  // The folder has no key: the one line on standard error says that it is unsigned.
+  EXPECT_EQ(repaired.standardError.rfind("ranvik: note: the publication is unsigned: ", 0), 0u) << repaired.standardError;
+  EXPECT_EQ(std::count(repaired.standardError.begin(), repaired.standardError.end(), '\n'), 1);
   EXPECT_EQ(repaired.standardOutput.find("not repaired: " + programs.Child("release.journal")), std::string::npos)
       << repaired.standardOutput;
 }

@@ -68,6 +68,7 @@ TEST_F(HttpTest, NginxServesBodiesLengthsAndFiles) {
   settings.progress = [&](const std::string&, uint64_t received, uint64_t total) {
     lastReceived = received;
     lastTotal = total;
+    return true;
   };
   HttpClient client(settings);
   for (const auto& file : files_) {

@@ -113,13 +113,17 @@ void AddReleaseFigures(Figures* figures) {
   ASSERT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20261220"), kGeneratorPatience));
   EXPECT_EQ(Ranvik({"web", "check", programs.path()}).exitStatus, 0);
 
-  const std::string manifest = ReadFile(programs.Child("web/manifest.txt"));
+  // The time of the write is the moment's: the document shows the time of
+  // its own example.
+  const std::string manifest = std::regex_replace(ReadFile(programs.Child("web/manifest.txt")),
+                                                  std::regex("# WRITTEN [0-9TZ:-]+"), "# WRITTEN 2026-12-20T09:30:00Z");
   (*figures)["manifest"] = manifest;
   std::istringstream lines(manifest);
-  for (const char* name : {"", "", "older", "newer"}) {
-    std::string line;
-    std::getline(lines, line);
-    if (*name == '\0') continue;  // the two comment lines
+  std::string line;
+  for (const char* name : {"older", "newer"}) {
+    do {
+      std::getline(lines, line);
+    } while (line[0] == '#');  // the first line, the header fields and the comments
     std::istringstream fields(line);
     std::string field[7];  // VERSION RECORDS SIZE SHA256 RECORDS_SHA256 FULL_PATH FULL_SIZE
     for (std::string& value : field) fields >> value;

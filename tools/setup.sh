@@ -55,7 +55,7 @@ for task in "$@"; do
     build) packages="$packages $BUILD" ;;
     lzma-sdk) packages="$packages xz-utils" ;;
     # rsync, rclone and npm (for the S3-compatible server s3rver): the push tests.
-    test) packages="$packages $BUILD googletest libgtest-dev nginx-light openssl strace dosfstools fusefat rsync rclone nodejs npm $PYTHON_TEST" ;;
+    test) packages="$packages $BUILD googletest libgtest-dev nginx-light openssl signify-openbsd strace dosfstools fusefat rsync rclone nodejs npm $PYTHON_TEST" ;;
     bench) packages="$packages $BUILD lzma-dev libbenchmark-dev" ;;
     fuzz)
       fuzzing_runtime
@@ -65,7 +65,7 @@ for task in "$@"; do
     package) packages="$packages dpkg-dev pkgconf desktop-file-utils man-db zenity libglib2.0-bin xvfb xdotool imagemagick" ;;
     # fonts-wqy-microhei: a Chinese font that has Latin letters too, for the
     # message box; nginx and openssl: the server and certificate of the HTTP tests.
-    windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei nginx-light openssl" ;;
+    windows) packages="$packages $BUILD googletest g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 xvfb xdotool imagemagick locales fonts-wqy-microhei nginx-light openssl" ;;
     *) packages="$packages $task" ;;
   esac
 done

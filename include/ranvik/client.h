@@ -59,6 +59,24 @@
 extern "C" {
 #endif
 
+/* ---- The library's version ---------------------------------------------- */
+
+/* The version of this header. The major number changes only with a change
+   that breaks callers (the shared library's file name, libranvik_client.so.N,
+   carries it); a new minor number adds functions, error values or report
+   fields, which a caller can test for before it uses them. */
+#define RANVIK_CLIENT_VERSION_MAJOR 1
+#define RANVIK_CLIENT_VERSION_MINOR 0
+#define RANVIK_CLIENT_VERSION_PATCH 0
+/* 10000 * MAJOR + 100 * MINOR + PATCH, for comparisons: 10000 for 1.0.0. */
+#define RANVIK_CLIENT_VERSION_NUMBER                                            \
+  (10000 * RANVIK_CLIENT_VERSION_MAJOR + 100 * RANVIK_CLIENT_VERSION_MINOR + \
+   RANVIK_CLIENT_VERSION_PATCH)
+
+/* The version of the library that is loaded, as "MAJOR.MINOR.PATCH", which
+   may be newer than the header a program was built with; never NULL. */
+RANVIK_CLIENT_API const char* ranvik_client_version(void);
+
 /* ---- Error values ------------------------------------------------------ */
 
 typedef enum ranvik_error {
@@ -98,7 +116,24 @@ typedef enum ranvik_error {
   RANVIK_ERROR_TOO_LARGE = 12,
   /* A failure of none of the kinds above, inside the library; the message
      says what it was. */
-  RANVIK_ERROR_INTERNAL = 13
+  RANVIK_ERROR_INTERNAL = 13,
+  /* Public keys are set (ranvik_updater_set_public_keys) and the publisher
+     serves no signature beside manifest.txt, or one that is malformed. */
+  RANVIK_ERROR_UNSIGNED = 14,
+  /* The manifest is signed by a key that is not among those set: another
+     publisher's, or an attacker's. */
+  RANVIK_ERROR_UNKNOWN_KEY = 15,
+  /* The signature is by a key among those set, but not of these bytes: the
+     manifest was changed after it was signed. */
+  RANVIK_ERROR_BAD_SIGNATURE = 16,
+  /* The publication's release is older than the database's, and going back
+     was not allowed (ranvik_updater_set_allow_older). */
+  RANVIK_ERROR_OLDER_RELEASE = 17,
+  /* The manifest was written longer ago than ranvik_updater_set_max_age
+     allows, or does not say when. */
+  RANVIK_ERROR_STALE_PUBLICATION = 18,
+  /* The progress callback asked the update to stop. */
+  RANVIK_ERROR_CANCELLED = 19
 } ranvik_error;
 
 /* A short constant English name for an error value, such as "network"; never
@@ -208,6 +243,53 @@ typedef void (*ranvik_progress_fn)(void* context, const char* url, uint64_t rece
 RANVIK_CLIENT_API int32_t ranvik_updater_set_progress(ranvik_updater* updater, ranvik_progress_fn progress,
                                                       void* context);
 
+/* As ranvik_progress_fn, and its return value decides: 0 goes on, any other
+   value stops the update at once with RANVIK_ERROR_CANCELLED; the database
+   stays as it was and no temporary file is left. Setting either callback
+   replaces the other. */
+typedef int32_t (*ranvik_progress_check_fn)(void* context, const char* url, uint64_t received, uint64_t total);
+RANVIK_CLIENT_API int32_t ranvik_updater_set_progress_check(ranvik_updater* updater, ranvik_progress_check_fn progress,
+                                                            void* context);
+
+/* The publisher's public keys, `count` texts: each the one line that
+   `ranvik key generate` prints (56 base64 characters), or the whole text of
+   its release.pub file. With keys set, ranvik_update trusts only a manifest
+   that one of them signed (manifest.txt.sig beside it, in signify's format):
+   it takes the target release from that manifest, not from versions.txt,
+   and refuses an unsigned manifest (UNSIGNED), one signed by another key
+   (UNKNOWN_KEY) or a signature that does not hold (BAD_SIGNATURE), leaving
+   the database as it was. Give the old and the new key while a publisher
+   rolls its key over. A count of 0 removes the keys: the publication is then
+   trusted as served. Errors: INVALID_ARGUMENT for a text that is no public
+   key (the keys stay as they were). */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_public_keys(ranvik_updater* updater, const char* const* keys,
+                                                         uint32_t count);
+
+/* Whether ranvik_update may replace the database by an older release than it
+   holds (0, the default: no, it fails with OLDER_RELEASE). */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_allow_older(ranvik_updater* updater, int32_t allow);
+
+/* Refuses, with STALE_PUBLICATION, a manifest written more than `days` days
+   ago (by its WRITTEN line, which a signed manifest vouches for), so that a
+   server cannot hold a client on an old publication for ever. 0, the
+   default, takes a manifest of any age. */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_max_age(ranvik_updater* updater, uint32_t days);
+
+/* The file of PEM certificates that TLS accepts instead of the system's;
+   NULL or "" for the system's. On Windows only the system's store is used,
+   and a file set here makes every https download fail with
+   INVALID_ARGUMENT. */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_ca_file(ranvik_updater* updater, const char* path);
+
+/* The proxy for every download, as "http://host:port"; NULL or "" for the
+   platform's own choice: on POSIX systems the http_proxy, https_proxy and
+   no_proxy environment variables (honoured also before this setting
+   existed), on Windows the system's proxy setting. */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_proxy(ranvik_updater* updater, const char* proxy);
+
+/* The User-Agent header of every request; NULL or "" for "ranvik". */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_user_agent(ranvik_updater* updater, const char* user_agent);
+
 /* Applies the patch file at `patch_path` to the database at `db_path` and
    writes the result to `out_path`, which may be `db_path` itself. Checks
    the patch's magic and header CRC, that its older version and record count
@@ -228,11 +310,16 @@ RANVIK_CLIENT_API int32_t ranvik_apply_patch(ranvik_updater* updater, const char
    fails. Every download goes to a temporary file beside the database; every
    step is checked; the database is replaced, atomically, only once the
    newest release has been made and its SHA-256 matches the manifest's. A
-   missing file at `db_path` is created from the full copy. RANVIK_OK when
-   the database is the newest release afterwards, whether it changed or not
-   (see ranvik_updater_report). Errors: INVALID_ARGUMENT, IO, NETWORK,
+   missing file at `db_path` is created from the full copy. With public keys
+   set, the manifest must be signed by one of them, and names the release
+   itself (see ranvik_updater_set_public_keys). The database is never
+   replaced by an older release unless allowed. RANVIK_OK when the database
+   is the newest release afterwards, whether it changed or not (see
+   ranvik_updater_report). Errors: INVALID_ARGUMENT, IO, NETWORK,
    BAD_PUBLICATION, TRY_LATER, RESULT_MISMATCH, BAD_PATCH, TOO_LARGE,
-   OUT_OF_MEMORY: the error of the last route tried. */
+   OUT_OF_MEMORY: the error of the last route tried; before any route,
+   UNSIGNED, UNKNOWN_KEY, BAD_SIGNATURE, OLDER_RELEASE, STALE_PUBLICATION;
+   CANCELLED whenever the progress callback asks. */
 RANVIK_CLIENT_API int32_t ranvik_update(ranvik_updater* updater, const char* db_path, const char* base_url);
 
 /* How the last ranvik_update went. */
@@ -254,8 +341,26 @@ typedef struct ranvik_update_report {
 } ranvik_update_report;
 
 /* Fills `report` for the updater's last ranvik_update (all zero before the
-   first). Errors: INVALID_ARGUMENT for NULL. */
+   first). Errors: INVALID_ARGUMENT for NULL. The struct keeps these fields
+   for good; later fields come through ranvik_updater_report_field. */
 RANVIK_CLIENT_API int32_t ranvik_updater_report(const ranvik_updater* updater, ranvik_update_report* report);
+
+/* One field of the last update's report, by number, so that later versions
+   can add fields without changing a struct that callers allocate. */
+typedef enum ranvik_report_field {
+  RANVIK_REPORT_OLD_VERSION = 1,
+  RANVIK_REPORT_NEW_VERSION = 2,
+  RANVIK_REPORT_CHANGED = 3,
+  RANVIK_REPORT_ROUTE = 4,
+  RANVIK_REPORT_STEPS = 5,
+  RANVIK_REPORT_FAILED_ROUTES = 6,
+  RANVIK_REPORT_BYTES_DOWNLOADED = 7
+} ranvik_report_field;
+
+/* Puts the field's value into *value. Errors: INVALID_ARGUMENT for NULL or
+   a field number that this library does not know (a newer header's). */
+RANVIK_CLIENT_API int32_t ranvik_updater_report_field(const ranvik_updater* updater, int32_t field,
+                                                      uint64_t* value);
 
 /* The message of the updater's last failure, "" after a success; after an
    update that succeeded on a later route, the reasons the earlier routes

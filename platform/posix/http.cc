@@ -60,6 +60,10 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings_.caFile.empty()) curl_easy_setopt(curl_, CURLOPT_CAINFO, settings_.caFile.c_str());
+    if (!settings_.proxy.empty()) curl_easy_setopt(curl_, CURLOPT_PROXY, settings_.proxy.c_str());
+    curl_easy_setopt(curl_, CURLOPT_USERAGENT,
+                     settings_.userAgent.empty() ? kDefaultUserAgent : settings_.userAgent.c_str());
     curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeoutMs));
     // Less than one byte a second over the stall time counts as a stall.
     curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);

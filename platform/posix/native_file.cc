@@ -255,6 +255,11 @@ Status NativeFile::Write(const void* data, size_t size) {
   return Status::OK();
 }
 
+Status NativeFile::RestrictToOwner() {
+  if (fchmod(Descriptor(handle_), 0600) != 0) return SystemError(name_, errno);
+  return Status::OK();
+}
+
 Status NativeFile::Flush() {
   // EINVAL and ENOTSUP: a pipe, a terminal or another device that keeps nothing on a disk.
   if (fsync(Descriptor(handle_)) == 0 || errno == EINVAL || errno == ENOTSUP) return Status::OK();

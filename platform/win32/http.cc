@@ -84,11 +84,19 @@ class WinHttpTransport final : public HttpTransport {
  public:
   explicit WinHttpTransport(const HttpSettings& settings)
       : settings_(settings),
-        session_(WinHttpOpen(L"ranvik", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                             WINHTTP_NO_PROXY_BYPASS, 0)) {}
+        userAgent_(Utf16FromUtf8(settings.userAgent.empty() ? kDefaultUserAgent : settings.userAgent)),
+        proxy_(Utf16FromUtf8(settings.proxy)),
+        session_(WinHttpOpen(Wide(userAgent_),
+                             proxy_.empty() ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY : WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                             proxy_.empty() ? WINHTTP_NO_PROXY_NAME : Wide(proxy_), WINHTTP_NO_PROXY_BYPASS, 0)) {}
 
   HttpAttempt Perform(const std::string& url, HttpBody* body, HttpReply* reply,
                       std::chrono::milliseconds timeLeft) override {
+    if (!settings_.caFile.empty()) {
+      return {Status::InvalidArgument(url, "a CA bundle file is not taken on Windows, whose own certificate store "
+                                           "decides"),
+              false};
+    }
     if (session_.get() == nullptr) return Failure(url, GetLastError(), Stage::kConnecting, body);
     const std::u16string wideUrl = Utf16FromUtf8(url);
     URL_COMPONENTS parts{};
@@ -203,6 +211,8 @@ class WinHttpTransport final : public HttpTransport {
   }
 
   const HttpSettings& settings_;
+  const std::u16string userAgent_;  // held for the session's life
+  const std::u16string proxy_;
   InternetHandle session_;
 };
 

@@ -170,6 +170,9 @@ Status NativeFile::Write(const void* data, size_t size) {
   return Status::OK();
 }
 
+// A user's own folders grant only that user (and the administrators) access.
+Status NativeFile::RestrictToOwner() { return Status::OK(); }
+
 Status NativeFile::Flush() {
   // A device keeps nothing on a disk.
   if (!IsDiskFile(Handle(handle_)) || FlushFileBuffers(Handle(handle_))) return Status::OK();

@@ -37,7 +37,7 @@ def man_entry(man, command):
     """The text of the .TP entry that begins with `.B command`."""
     lines = man.splitlines()
     for k, line in enumerate(lines):
-        if line.startswith(".B " + command + " ") or line == ".B " + command:
+        if k > 0 and lines[k - 1] == ".TP" and (line.startswith(".B " + command + " ") or line == ".B " + command):
             end = k + 1
             while end < len(lines) and not lines[end].startswith((".TP", ".SS", ".SH")):
                 end += 1

@@ -115,10 +115,15 @@ class ProgramFolder {
   // What the folder holds, without the dat and web folders themselves and the
   // empty lock file of the runs (a run makes them and leaves them) but with
   // everything in the folders, and without the log, which every run appends
-  // to, and the generators' turn files.
+  // to, and the generators' turn files. The manifest's WRITTEN time reads as
+  // "TIME": two runs a second apart make the same publication.
   FolderSnapshot Contents() const {
     FolderSnapshot entries = Snapshot(path());
     entries.erase("dropshelf.log");
+    const auto manifest = entries.find("web/manifest.txt");
+    if (manifest != entries.end()) {
+      manifest->second = std::regex_replace(manifest->second, std::regex("\n# WRITTEN [^\n]*\n"), "\n# WRITTEN TIME\n");
+    }
     // The generators' turn files: as many as generators ran at once.
     for (auto entry = entries.begin(); entry != entries.end();) {
       entry = entry->first.rfind("generator-slots", 0) == 0 ? entries.erase(entry) : std::next(entry);

@@ -58,6 +58,16 @@ bool ReadOutcome(const std::string& path, const ranvik::Status& read, std::strin
 
 }  // namespace
 
+bool ProgramFolderArgument(const std::string& argument, std::u16string* folder, std::string* error) {
+  const ranvik::Status found = platform::FullPath(platform::Utf16FromUtf8(argument), folder);
+  if (!found.ok()) {
+    *error = found.message();
+    return false;
+  }
+  if (folder->back() != platform::kPathSeparator && folder->back() != u'/') *folder += platform::kPathSeparator;
+  return true;
+}
+
 bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
   if (IsStandardStream(path)) return ReadStandardInput(kMostInputBytes, bytes, error);
   return ReadOutcome(path, platform::ReadWholeFile(platform::Utf16FromUtf8(path), kMostInputBytes, bytes), error);

@@ -25,7 +25,8 @@ struct Command;
 struct Arguments {
   const Command* command = nullptr;
   std::vector<std::string> positional;
-  std::map<std::string, std::string> options;  // "--date" -> "2026-12-20"
+  std::map<std::string, std::string> options;  // "--date" -> "2026-12-20", the last one given
+  std::map<std::string, std::vector<std::string>> allValues;  // of an option that may be repeated, in order
   std::set<std::string> flags;                 // "--force", also when given as "-f"
 
   // The value of an option, or `fallback` when it was not given.

@@ -29,6 +29,7 @@ extern const Command kUpdateCommand;  // update_command.cc
 extern const Command kWebCheckCommand;  // web_commands.cc
 extern const Command kWebPushCommand;
 extern const Command kWebWithdrawCommand;
+extern const Command kKeyGenerateCommand;
 
 }  // namespace ranvik_cli
 

@@ -7,14 +7,16 @@ _ranvik() {
   local words
   COMPREPLY=()
   case $command in
-    patch | web) command="$command ${COMP_WORDS[2]}" ;;
+    patch | web | key) command="$command ${COMP_WORDS[2]}" ;;
   esac
   if [ "$COMP_CWORD" -eq 1 ]; then
-    words="build info lookup dump diff patch init release update web --help --version"
+    words="build info lookup dump diff patch init key release update web --help --version"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
     words="check push withdraw --help"
+  elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = key ]; then
+    words="generate --help"
   elif [ "$command" = build ] && [ "$previous" = --date-form ]; then
     words="written compact"
   elif [ "$command" = build ] && { [ "$previous" = --date ] || [ "$previous" = --fill-gaps ]; }; then
@@ -29,7 +31,8 @@ _ranvik() {
       diff) words="--csv --json" ;;
       "patch apply") words="-f --force -q" ;;
       "patch payload") words="-f --force" ;;
-      update) words="--timeout --max-time --retries --json" ;;
+      update) words="--key --allow-older --max-age --timeout --max-time --retries --json" ;;
+      "key generate") words="-f --force" ;;
       "web check") words="--repair --wait --json" ;;
       release) words="--wait --dry-run --json" ;;
       init) words="-f --force -q --quiet" ;;

@@ -21,8 +21,8 @@ namespace {
 const Command* const kCommands[] = {
     &kBuildCommand,     &kInfoCommand,      &kLookupCommand,      &kDumpCommand,       &kDiffCommand,
     &kPatchInfoCommand, &kPatchDumpCommand, &kPatchVerifyCommand, &kPatchApplyCommand, &kPatchPayloadCommand,
-    &kInitCommand,      &kReleaseCommand,   &kUpdateCommand,
-    &kWebCheckCommand,  &kWebPushCommand,   &kWebWithdrawCommand,
+    &kInitCommand,      &kKeyGenerateCommand, &kReleaseCommand, &kUpdateCommand,
+    &kWebCheckCommand,  &kWebPushCommand,     &kWebWithdrawCommand,
 };
 
 bool IsHelp(const std::string& argument) { return argument == "--help" || argument == "-h"; }

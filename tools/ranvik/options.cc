@@ -59,6 +59,7 @@ bool ReadOption(const Command& command, const std::vector<std::string>& words, s
     *error = name + " needs a value";
     return false;
   }
+  arguments->allValues[name].push_back(arguments->options[name]);
   return true;
 }
 

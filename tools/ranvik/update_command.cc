@@ -2,8 +2,11 @@
 // publisher serves, over the client library.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/platform.h"
 #include "platform/standard_streams.h"
+#include "platform/utf.h"
 #include "ranvik/client.h"
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/json.h"
@@ -17,6 +20,28 @@ namespace {
 constexpr uint32_t kMostTimeoutSeconds = 600;
 constexpr uint32_t kMostMaxTimeSeconds = 86400;
 constexpr uint32_t kMostRetries = 10;
+constexpr uint32_t kMostAgeDays = 36500;
+constexpr uint64_t kMostKeyFileBytes = 4096;
+
+// The keys of every --key: a key's text, or the file that holds one.
+bool KeyTexts(const Arguments& arguments, std::vector<std::string>* keys, std::string* error) {
+  const auto given = arguments.allValues.find("--key");
+  if (given == arguments.allValues.end()) return true;
+  for (const std::string& value : given->second) {
+    bool isFile = false;
+    const std::u16string path = platform::Utf16FromUtf8(value);
+    std::string text = value;
+    if (platform::Exists(path, &isFile).ok() && isFile) {
+      const ranvik::Status read = platform::ReadWholeFile(path, kMostKeyFileBytes, &text);
+      if (!read.ok()) {
+        *error = read.message();
+        return false;
+      }
+    }
+    keys->push_back(text);
+  }
+  return true;
+}
 
 // An updater for the length of one command.
 struct Updater {
@@ -115,18 +140,30 @@ int RunUpdate(const Arguments& arguments) {
   uint32_t timeout = 30;
   uint32_t retries = 2;
   uint32_t maxTime = 600;
+  uint32_t maxAge = 0;
   std::string error;
   if (db == "-") return ReportUsageError(*arguments.command, "DB is a file, not standard input or output");
   if (!NumberOption(arguments, "--timeout", 1, kMostTimeoutSeconds, &timeout, &error) ||
       !NumberOption(arguments, "--retries", 0, kMostRetries, &retries, &error) ||
-      !NumberOption(arguments, "--max-time", 1, kMostMaxTimeSeconds, &maxTime, &error)) {
+      !NumberOption(arguments, "--max-time", 1, kMostMaxTimeSeconds, &maxTime, &error) ||
+      !NumberOption(arguments, "--max-age", 1, kMostAgeDays, &maxAge, &error)) {
     return ReportUsageError(*arguments.command, error);
   }
+  std::vector<std::string> keys;
+  if (!KeyTexts(arguments, &keys, &error)) return ReportFailure(error);
   Updater updater;
   if (updater.handle == nullptr) return ReportFailure("out of memory");
   ranvik_updater_set_timeouts(updater.handle, timeout * 1000, timeout);
   ranvik_updater_set_retries(updater.handle, retries);
   ranvik_updater_set_max_time(updater.handle, maxTime);
+  ranvik_updater_set_allow_older(updater.handle, arguments.Flag("--allow-older"));
+  ranvik_updater_set_max_age(updater.handle, maxAge);
+  std::vector<const char*> keyTexts;
+  for (const std::string& key : keys) keyTexts.push_back(key.c_str());
+  if (ranvik_updater_set_public_keys(updater.handle, keyTexts.data(), static_cast<uint32_t>(keyTexts.size())) !=
+      RANVIK_OK) {
+    return ReportUsageError(*arguments.command, std::string("--key: ") + ranvik_updater_message(updater.handle));
+  }
   const bool showProgress = platform::StandardErrorIsTerminal() && !arguments.Flag("--json");
   if (showProgress) ranvik_updater_set_progress(updater.handle, ShowProgress, nullptr);
 
@@ -153,7 +190,7 @@ int RunUpdate(const Arguments& arguments) {
 
 const Command kUpdateCommand = {
     "update",
-    "DB BASE_URL [--timeout SECONDS] [--max-time SECONDS] [--retries N] [--json]",
+    "DB BASE_URL [--key KEY]... [--allow-older] [--max-age DAYS] [--timeout SECONDS] [--max-time SECONDS] [--retries N] [--json]",
     "take DB to the newest release that the publisher serves under BASE_URL",
     "BASE_URL is where the publisher's web folder is served: BASE_URL/versions.txt\n"
     "names the newest release, BASE_URL/manifest.txt lists the releases. Takes the\n"
@@ -161,14 +198,22 @@ const Command kUpdateCommand = {
     "full copy), checks every step, and replaces DB, whole, only once the newest\n"
     "release has been made and its SHA-256 matches the manifest's; a missing DB is\n"
     "created from the full copy. On any failure DB stays as it was.\n"
+    "--key pins the publisher's public key: the one line that ranvik key generate\n"
+    "printed, or its release.pub file; give it again for each further key (the old\n"
+    "and the new one while the publisher rolls its key over). With a key, only a\n"
+    "manifest that it signed (manifest.txt.sig) is taken, and the release comes\n"
+    "from that manifest, not from versions.txt: an unsigned manifest, another key's\n"
+    "or a signature that does not hold is refused. An older release than DB's is\n"
+    "never taken unless --allow-older is given. --max-age refuses a manifest\n"
+    "written more than DAYS days ago.\n"
     "--timeout gives up a connection or a download that brings no byte for that\n"
     "many seconds (default 30), or that brings less than 1024 bytes a second over\n"
     "that time; --max-time ends the whole update, DB unchanged, after that many\n"
     "seconds (default 600); --retries tries a failed download again up to N times\n"
     "(default 2). A progress bar shows on a terminal. --json prints one JSON\n"
     "object. Exit status 0 when DB is the newest release, changed or not.\n",
-    {"--timeout", "--max-time", "--retries"},
-    {"--json"},
+    {"--timeout", "--max-time", "--retries", "--key", "--max-age"},
+    {"--json", "--allow-older"},
     2,
     2,
     0,

@@ -36,6 +36,10 @@ int RunWebCheck(const Arguments& arguments) {
   } else {
     findings = ranvik::CheckWebFolder(programFolder);
   }
+  // Once, on standard error beside the findings: an unsigned publication is
+  // no finding, as every publication was unsigned before keys.
+  const std::string note = ranvik::UnsignedNote(programFolder);
+  if (!note.empty()) std::fprintf(stderr, "ranvik: note: %s\n", note.c_str());
   const std::string text =
       arguments.Flag("--json") ? WebCheckJson(repairs, findings, repair) : WebCheckText(repairs, findings);
   if (!WriteStandardOutput(text)) return kFailure;
@@ -180,13 +184,15 @@ const Command kWebCheckCommand = {
     "header CRC, decodes, and applied to its older archive gives its newer archive\n"
     "byte for byte, that every release but the first has the patch from the one\n"
     "before it, that no patch is being made (its Difforge at work) or left\n"
-    "half-made, and that web/versions.txt is the copy of versions.ini. Prints one\n"
-    "line per problem (a note where a patch gives the newer records of an archive\n"
-    "that another tool laid out), a line \"warning: ...\" when the list names a\n"
-    "release older than the newest archive (an older release was dropped: clients\n"
-    "that took the newer one do not go back), then ok or the number of problems;\n"
-    "exit status 0 only when there is no problem. Without --repair nothing is\n"
-    "changed. --wait first waits until every Difforge at work has ended.\n"
+    "half-made, that web/versions.txt is the copy of versions.ini, and, with a\n"
+    "secret key in PROGRAM_FOLDER, that web/manifest.txt.sig is its signature of\n"
+    "the manifest (without a key a note on standard error says that the\n"
+    "publication is unsigned). Prints one line per problem, a line \"warning:\n"
+    "...\" when the list names a release older than the newest archive (an older\n"
+    "release was dropped: clients that took the newer one do not go back), then\n"
+    "ok or the number of problems; exit status 0 only when there is no problem.\n"
+    "Without --repair nothing is changed. --wait first waits until every\n"
+    "Difforge at work has ended.\n"
     "\n"
     "--repair first waits for the lock that releases take in turn and finishes or\n"
     "undoes a release that was stopped halfway, as the next drop would, and waits\n"

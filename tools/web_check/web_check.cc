@@ -13,6 +13,7 @@
 #include "database/ranvik_reader.h"
 #include "format/program_folder.h"
 #include "format/release_names.h"
+#include "format/signify_files.h"
 #include "format/full_copy.h"
 #include "format/patch_format.h"
 #include "platform/digest.h"
@@ -256,10 +257,18 @@ class WebChecker {
     std::string text;
     const Status read = platform::ReadWholeFile(path, kMostWebFileBytes, &text);
     std::vector<ManifestEntry> entries;
-    const Status decoded = read.ok() ? DecodeManifest(text, &entries) : read;
+    ManifestHeader header;
+    const Status decoded = read.ok() ? DecodeManifest(text, &entries, &header) : read;
     if (!decoded.ok()) {
       Report(WebFindingKind::kManifest, path, ReadProblem(decoded, path), WebRepairAction::kMakeManifest);
       return;
+    }
+    CheckSignature(text);
+    if (hasTarget_ && (!header.hasTarget || header.target != target_)) {
+      Report(WebFindingKind::kManifest, path,
+             (header.hasTarget ? "names the target " + VersionText(header.target) : std::string("names no target")) +
+                 ", but " + Utf8(paths_.listFile) + " names " + VersionText(target_),
+             WebRepairAction::kMakeManifest);
     }
     std::set<uint32_t> listed;
     for (const ManifestEntry& entry : entries) {
@@ -310,6 +319,32 @@ class WebChecker {
                  field.of + " has " + field.actual,
              WebRepairAction::kMakeManifest);
     }
+  }
+
+  // With a key in the program folder, the signature beside the manifest is
+  // that key's signature of the manifest's bytes.
+  void CheckSignature(const std::string& manifest) {
+    bool hasKey = false;
+    SecretKey key;
+    const Status keyRead = ReadReleaseKey(paths_.programFolder, &hasKey, &key);
+    const std::u16string keyFile = SecretKeyFileIn(paths_.programFolder);
+    if (!keyRead.ok()) {
+      Report(WebFindingKind::kManifest, keyFile, "cannot sign the manifest: " + ProblemOf(keyRead, keyFile));
+      return;
+    }
+    if (!hasKey) return;
+    const std::u16string path = SignatureFile(paths_.webFolder);
+    std::string text;
+    Signature signature;
+    Status outcome = platform::ReadWholeFile(path, kMostWebFileBytes, &text);
+    if (outcome.ok()) outcome = DecodeSignatureFile(text, &signature);
+    bool valid = false;
+    if (outcome.ok()) outcome = VerifyMessage(key.publicKey, manifest, signature, &valid);
+    if (outcome.ok() && !valid) {
+      outcome = Status::Corruption("", "is no signature of " + Utf8(ManifestFile(paths_.webFolder)) + " by " +
+                                           Utf8(keyFile));
+    }
+    if (!outcome.ok()) Report(WebFindingKind::kManifest, path, ReadProblem(outcome, path), WebRepairAction::kMakeManifest);
   }
 
   void CheckPatchFolders() {
@@ -540,7 +575,13 @@ class WebRepairer {
     uint32_t target = versions.empty() ? 0 : versions.back();
     bool listed = false;
     ReadTargetFrom(paths_.listFile, &target, &listed);
-    if (outcome.ok()) outcome = PublishReleaseFiles(paths_.datFolder, paths_.webFolder, target, ArchiveDigests::kFromArchives);
+    bool signs = false;
+    SecretKey key;
+    if (outcome.ok()) outcome = ReadReleaseKey(paths_.programFolder, &signs, &key);
+    if (outcome.ok()) {
+      outcome = PublishReleaseFiles(paths_.datFolder, paths_.webFolder, target, ArchiveDigests::kFromArchives,
+                                    signs ? &key : nullptr);
+    }
     for (const std::u16string& fullCopy : fullCopies) Record(fullCopy, "made the full copy", outcome);
     Record(ManifestFile(paths_.webFolder), "rebuilt the manifest", outcome);
   }
@@ -602,6 +643,14 @@ const char* WebFindingKindName(WebFindingKind kind) {
 size_t CountProblems(const std::vector<WebFinding>& findings) {
   return static_cast<size_t>(
       std::count_if(findings.begin(), findings.end(), [](const WebFinding& finding) { return finding.isProblem; }));
+}
+
+std::string UnsignedNote(const std::u16string& programFolder) {
+  bool hasKey = false;
+  const std::u16string keyFile = SecretKeyFileIn(programFolder);
+  if (!platform::Exists(keyFile, &hasKey).ok() || hasKey) return "";
+  return "the publication is unsigned: without " + Utf8(keyFile) +
+         " (ranvik key generate) a client cannot tell the publisher's manifest from another's";
 }
 
 std::vector<WebFinding> CheckWebFolder(const std::u16string& programFolder) {

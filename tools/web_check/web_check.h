@@ -15,9 +15,11 @@
 //     format/program_folder.h) or left half-made (a temporary file in a
 //     patch folder that no generator is making);
 //   - web/versions.txt is the byte copy of versions.ini, read as a client
-//     reads it, and names an archived release; a warning when that is older
-//     than the newest archive (an older release dropped: clients that took
-//     the newer one do not go back).
+//     reads it, and names an archived release, which the manifest names as
+//     its target; a warning when that is older than the newest archive (an
+//     older release dropped: clients that took the newer one do not go back);
+//   - with a secret key in the program folder, web/manifest.txt.sig is its
+//     signature of the manifest.
 //
 // Whatever does not hold is one finding, with the file it concerns. The check
 // reads and changes nothing. The repair makes what a release would have made:
@@ -85,6 +87,10 @@ const char* WebFindingKindName(WebFindingKind kind);
 // The findings come by check: the archives with their full copies, the
 // manifest, the patch folders, the chain of patches, the version list.
 std::vector<WebFinding> CheckWebFolder(const std::u16string& programFolder);
+
+// A line for the operator when the program folder holds no secret key, so
+// that its manifests go unsigned; "" when it holds one.
+std::string UnsignedNote(const std::u16string& programFolder);
 
 // One step that the repair took.
 struct WebRepair {
