@@ -11,6 +11,8 @@ struct ranvik_updater {
   platform::HttpSettings http;
   ranvik_progress_fn progress = nullptr;
   void* progressContext = nullptr;
+  bool replaceNonDatabase = true;
+  bool waitForTurn = true;
   ranvik_update_report report{};
   std::string message;
 };

@@ -60,6 +60,20 @@ int32_t ranvik_updater_set_progress(ranvik_updater* updater, ranvik_progress_fn 
   return RANVIK_OK;
 }
 
+int32_t ranvik_updater_set_replace_non_database(ranvik_updater* updater, int32_t replace) {
+  if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
+  updater->replaceNonDatabase = replace != 0;
+  updater->message.clear();
+  return RANVIK_OK;
+}
+
+int32_t ranvik_updater_set_wait_for_turn(ranvik_updater* updater, int32_t wait) {
+  if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
+  updater->waitForTurn = wait != 0;
+  updater->message.clear();
+  return RANVIK_OK;
+}
+
 int32_t ranvik_updater_report(const ranvik_updater* updater, ranvik_update_report* report) {
   if (updater == nullptr || report == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
   *report = updater->report;
