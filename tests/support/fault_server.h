@@ -10,6 +10,7 @@
 #define RANVIK_TESTS_SUPPORT_FAULT_SERVER_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@ enum class Fault {
   kStall,        // the request read, nothing sent until the client gives up
   kStallMidway,  // headers and half the body sent, then nothing
   kNoLength,     // the whole body, but no Content-Length: the closed connection ends it
+  kHeld,         // the request read, then served once ReleaseHeld() is called
 };
 
 class FaultServer {
@@ -46,6 +48,13 @@ class FaultServer {
   // Requests seen so far for `path`, HEAD and GET alike.
   int RequestCount(const std::string& path);
 
+  // Waits up to `seconds` until `count` requests for `path` have come; true
+  // when they have.
+  bool WaitForRequests(const std::string& path, int count, double seconds);
+
+  // Serves the requests held by kHeld, and those that come later.
+  void ReleaseHeld();
+
  private:
   struct PathFault {
     Fault fault;
@@ -63,6 +72,8 @@ class FaultServer {
   uint16_t port_;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;  // guards the members below
+  std::condition_variable changed_;  // a request came, or the held ones were let go
+  bool released_ = false;
   std::map<std::string, PathFault> faults_;
   std::map<std::string, int> requestCounts_;
   std::vector<intptr_t> openConnections_;

@@ -20,8 +20,9 @@ ranvik::Status ProgramFolder(const std::string& argument, std::u16string* folder
   return ranvik::Status::OK();
 }
 
-// One line per repair step and per finding, then the outcome.
-std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
+// One line per repair step and per finding, then the outcome unless `quiet`.
+std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
+                 bool quiet) {
   std::string text;
   for (const ranvik::WebRepair& repair : repairs) {
     text += repair.outcome.ok() ? "repaired: " + repair.path + ": " + repair.action + "\n"
@@ -31,6 +32,7 @@ std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vecto
     text += finding.path + ": " + finding.problem + "\n";
   }
   const size_t problems = findings.size();
+  if (quiet) return text;
   text += problems == 0 ? "ok: the web folder holds\n"
                         : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
   return text;
@@ -82,7 +84,8 @@ int RunWebCheck(const Arguments& arguments) {
   } else {
     findings = ranvik::CheckWebFolder(programFolder);
   }
-  const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair) : Text(repairs, findings);
+  const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair)
+                                                      : Text(repairs, findings, arguments.Flag("--quiet"));
   if (!WriteStandardOutput(text)) return kFailure;
   return findings.empty() ? 0 : kFailure;
 }
@@ -91,7 +94,7 @@ int RunWebCheck(const Arguments& arguments) {
 
 const Command kWebCheckCommand = {
     "web check",
-    "PROGRAM_FOLDER [--repair] [--json]",
+    "PROGRAM_FOLDER [--repair] [-q] [--json]",
     "check the published web/ folder against the releases in dat/ before it is uploaded",
     "Checks what Dropshelf publishes beside the programs in PROGRAM_FOLDER: that\n"
     "the manifest lists exactly the archives in dat/ with their sizes and SHA-256,\n"
@@ -102,7 +105,7 @@ const Command kWebCheckCommand = {
     "the copy of versions.ini. Prints one line per problem (a note where a patch\n"
     "gives the newer records of an archive that another tool laid out), then ok\n"
     "or the number of problems; exit status 0 only when there is no problem.\n"
-    "Without --repair nothing is changed.\n"
+    "Without --repair nothing is changed. -q (--quiet) leaves out the last line.\n"
     "\n"
     "--repair first waits for the lock that releases take in turn and finishes or\n"
     "undoes a release that was stopped halfway, as the next drop would. It then\n"
@@ -112,7 +115,7 @@ const Command kWebCheckCommand = {
     "that a generator is still writing), and then checks again. --json prints the\n"
     "findings (and the repairs) as one JSON object.\n",
     {},
-    {"--repair", "--json"},
+    {"--repair", "--quiet", "--json"},
     1,
     1,
     0,
