@@ -10,7 +10,9 @@ _ranvik() {
     patch | web) command="$command ${COMP_WORDS[2]}" ;;
   esac
   if [ "$COMP_CWORD" -eq 1 ]; then
-    words="build info lookup dump diff patch update web --help --version"
+    words="build info lookup dump diff patch update web help --help --version"
+  elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = help ]; then
+    words="build info lookup dump diff patch update web"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
@@ -24,11 +26,12 @@ _ranvik() {
     case $command in
       build) words="--date --date-form --fill-gaps -f --force -q" ;;
       info | lookup | "patch info" | "patch dump") words="--json" ;;
-      diff) words="--csv --json" ;;
+      diff) words="--csv --json --exit-code -q --quiet" ;;
       "patch apply") words="-f --force -q" ;;
+      "patch verify") words="-q --quiet" ;;
       "patch payload") words="-f --force" ;;
-      update) words="--timeout --retries --json" ;;
-      "web check") words="--repair --json" ;;
+      update) words="--timeout --retries --check --no-wait -f --force -q --quiet --json" ;;
+      "web check") words="--repair -q --quiet --json" ;;
     esac
     words="$words --help"
   else

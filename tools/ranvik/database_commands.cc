@@ -25,8 +25,7 @@ int RunInfo(const Arguments& arguments) {
   if (reader == nullptr && arguments.Flag("--json")) {
     JsonWriter refusal;
     refusal.BeginObject().Key("valid").Bool(false).Key("message").String(error).EndObject();
-    WriteStandardOutput(refusal.text() + "\n");
-    return kFailure;
+    if (!WriteStandardOutput(refusal.text() + "\n")) return kFailure;
   }
   if (reader == nullptr) return ReportFailure(error);
   const ranvik::DatabaseInfo& info = reader->GetInfo();
