@@ -15,6 +15,7 @@
 #include "database/little_endian.h"
 #include "format/full_copy.h"
 #include "platform/digest.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "format/records_digest.h"
@@ -79,15 +80,14 @@ class Update {
       : request_(request), dbPath_(platform::Utf16FromUtf8(request.dbPath)), client_(request.http), report_(report) {}
 
   Status Run(std::string* notes) {
-    if (request_.dbPath.empty()) return Invalid("no database path");
-    if (!IsHttpUrl(request_.baseUrl)) {
-      return Invalid("the base URL \"" + request_.baseUrl + "\" is not an http:// or https:// address");
-    }
+    RANVIK_RETURN_IF_ERROR(CheckRequest());
+    platform::FileLock turn;
+    RANVIK_RETURN_IF_ERROR(TakeTurn(&turn));
     // Before anything is written beside DB: what earlier runs left there,
     // also when DB turns out to be the newest release.
     RANVIK_RETURN_IF_ERROR(LocalFailure(platform::RemoveAbandonedTemporaryFilesOf(dbPath_)));
-    RANVIK_RETURN_IF_ERROR(LearnReleases());
     RANVIK_RETURN_IF_ERROR(ReadLocal());
+    RANVIK_RETURN_IF_ERROR(LearnReleases());
     const Release& target = releases_[target_];
     report_->new_version = target.version;
     if (IsUpToDate(local_, target)) return Status::OK();
@@ -112,8 +112,56 @@ class Update {
     return Status::IOError("", "update failed: " + all).As(outcome.code());
   }
 
+  // The route that Run would try first, found as Run finds it.
+  Status Plan(ranvik_update_plan* plan, std::string* files) {
+    RANVIK_RETURN_IF_ERROR(CheckRequest());
+    RANVIK_RETURN_IF_ERROR(ReadLocal());
+    RANVIK_RETURN_IF_ERROR(LearnReleases());
+    const Release& target = releases_[target_];
+    plan->old_version = report_->old_version;
+    plan->new_version = target.version;
+    plan->bytes_downloaded = report_->bytes_downloaded;
+    if (IsUpToDate(local_, target)) return Status::OK();
+    const std::vector<Route> routes = PlanRoutes(releases_, target_, local_, HeadProbe(&client_, request_.baseUrl));
+    if (routes.empty()) {
+      return Status::BadPublication("", "no patch and no full copy lead to version " + VersionText(target.version));
+    }
+    const Route& first = routes.front();
+    plan->route = RouteValue(first.kind);
+    plan->steps = static_cast<uint32_t>(first.steps.size());
+    plan->bytes = first.Size();
+    plan->bytes_known = first.SizeKnown() ? 1 : 0;
+    for (const RouteStep& step : first.steps) *files += (files->empty() ? "" : "\n") + step.path;
+    return Status::OK();
+  }
+
  private:
   static Status Invalid(const std::string& reason) { return Status::InvalidArgument("", reason); }
+
+  static int32_t RouteValue(RouteKind kind) {
+    return kind == RouteKind::kDirect ? RANVIK_ROUTE_DIRECT
+           : kind == RouteKind::kChain ? RANVIK_ROUTE_CHAIN
+                                       : RANVIK_ROUTE_FULL;
+  }
+
+  Status CheckRequest() const {
+    if (request_.dbPath.empty()) return Invalid("no database path");
+    if (!IsHttpUrl(request_.baseUrl)) {
+      return Invalid("the base URL \"" + request_.baseUrl + "\" is not an http:// or https:// address");
+    }
+    return Status::OK();
+  }
+
+  // The lock of DB's lock file, held until the update ends, so that updates
+  // of DB take turns: the next one reads what the one before wrote.
+  Status TakeTurn(platform::FileLock* turn) const {
+    const std::u16string lockFile = dbPath_ + u".lock";
+    if (request_.waitForTurn) return LocalFailure(platform::FileLock::AcquireAny({lockFile}, turn));
+    RANVIK_RETURN_IF_ERROR(LocalFailure(platform::FileLock::TryAcquire(lockFile, turn)));
+    if (turn->held()) return Status::OK();
+    return Status::TryLater(request_.dbPath, "another update of it is under way (it holds " +
+                                                 platform::Utf8FromUtf16(lockFile) + ")");
+  }
 
   // GETs a list into memory; *missing, when given, tells a file that the
   // server does not have (404) from another failure.
@@ -206,10 +254,15 @@ class Update {
   }
 
   // The database at DB, if there is one: a missing file, or one that is no
-  // database, is replaced by the full copy; one that cannot be read stops.
+  // database when the request lets it be replaced, takes the full copy; one
+  // that cannot be read stops.
   Status ReadLocal() {
     const Status read = ReadDatabaseRecords(request_.dbPath, &records_);
-    if (read.IsNotFound() || read.IsNotADatabase() || read.IsTooLarge()) return Status::OK();
+    if (read.IsNotFound()) return Status::OK();
+    if (read.IsNotADatabase() || read.IsTooLarge()) {
+      if (request_.replaceNonDatabase) return Status::OK();
+      return Status::NotADatabase("", read.message() + "; not replaced");
+    }
     RANVIK_RETURN_IF_ERROR(read);
     const Status hashed = platform::Sha256OfFile(dbPath_, &local_.sha256);
     if (!hashed.ok()) return LocalFailure(hashed);
@@ -316,9 +369,7 @@ class Update {
     const Status written = platform::WriteFileKeepingAccess(dbPath_, {{file.data(), file.size()}});
     if (!written.ok()) return LocalFailure(written);
     report_->changed = 1;
-    report_->route = route.kind == RouteKind::kDirect  ? RANVIK_ROUTE_DIRECT
-                     : route.kind == RouteKind::kChain ? RANVIK_ROUTE_CHAIN
-                                                       : RANVIK_ROUTE_FULL;
+    report_->route = RouteValue(route.kind);
     report_->steps = static_cast<uint32_t>(route.steps.size());
     notes->clear();
     for (const std::string& failure : failures) *notes += (notes->empty() ? "" : "\n") + failure;
@@ -341,6 +392,13 @@ Status UpdateDatabase(const UpdateRequest& request, ranvik_update_report* report
   *report = ranvik_update_report{};
   notes->clear();
   return Update(request, report).Run(notes);
+}
+
+Status PlanUpdate(const UpdateRequest& request, ranvik_update_plan* plan, std::string* files) {
+  *plan = ranvik_update_plan{};
+  files->clear();
+  ranvik_update_report report{};
+  return Update(request, &report).Plan(plan, files);
 }
 
 }  // namespace ranvik

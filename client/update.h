@@ -29,6 +29,8 @@ struct UpdateRequest {
   std::vector<PublicKey> keys;
   bool allowOlder = false;   // may replace DB by an older release
   uint32_t maxAgeDays = 0;   // refuses a manifest written longer ago; 0 for any age
+  bool replaceNonDatabase = true;  // a file at dbPath that is no database is replaced, as a missing one
+  bool waitForTurn = true;         // for another update of dbPath, else TryLater
 };
 
 // Takes the database at request.dbPath to the newest release. Fills *report
@@ -36,6 +38,11 @@ struct UpdateRequest {
 // routes tried before the one that worked, one a line; on failure the error
 // names every route's failure.
 Status UpdateDatabase(const UpdateRequest& request, ranvik_update_report* report, std::string* notes);
+
+// What UpdateDatabase would do, without its turn and writing nothing: the
+// route it would try first into *plan, and that route's files, one a line,
+// into *files.
+Status PlanUpdate(const UpdateRequest& request, ranvik_update_plan* plan, std::string* files);
 
 }  // namespace ranvik
 

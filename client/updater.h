@@ -18,6 +18,8 @@ struct ranvik_updater {
   ranvik_progress_fn progress = nullptr;
   ranvik_progress_check_fn progressCheck = nullptr;
   void* progressContext = nullptr;
+  bool replaceNonDatabase = true;
+  bool waitForTurn = true;
   ranvik_update_report report{};
   std::string message;
 };

@@ -83,6 +83,13 @@ int32_t ranvik_updater_set_progress_check(ranvik_updater* updater, ranvik_progre
   return RANVIK_OK;
 }
 
+int32_t ranvik_updater_set_replace_non_database(ranvik_updater* updater, int32_t replace) {
+  if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
+  updater->replaceNonDatabase = replace != 0;
+  updater->message.clear();
+  return RANVIK_OK;
+}
+
 int32_t ranvik_updater_set_public_keys(ranvik_updater* updater, const char* const* keys, uint32_t count) {
   if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
   return ranvik::RunGuarded(&updater->message, [&] {
@@ -101,6 +108,13 @@ int32_t ranvik_updater_set_public_keys(ranvik_updater* updater, const char* cons
 int32_t ranvik_updater_set_allow_older(ranvik_updater* updater, int32_t allow) {
   if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
   updater->allowOlder = allow != 0;
+  updater->message.clear();
+  return RANVIK_OK;
+}
+
+int32_t ranvik_updater_set_wait_for_turn(ranvik_updater* updater, int32_t wait) {
+  if (updater == nullptr) return RANVIK_ERROR_INVALID_ARGUMENT;
+  updater->waitForTurn = wait != 0;
   updater->message.clear();
   return RANVIK_OK;
 }

@@ -12,6 +12,10 @@ void UseBinaryStandardStreams();
 // display can redraw its line; false for a file or a pipe.
 bool StandardErrorIsTerminal();
 
+// True when standard output is a terminal (or a console), which binary output
+// would only garble; false for a file, a pipe or the null device.
+bool StandardOutputIsTerminal();
+
 }  // namespace platform
 
 #endif  // RANVIK_PLATFORM_STANDARD_STREAMS_H_

@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/database_format.h"
 #include "platform/digest.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "ranvik/client.h"
@@ -91,6 +93,12 @@ class Client {
   const std::string& before() const { return before_; }
   // Nothing but the database (or nothing at all) in the client's folder.
   std::vector<std::string> Entries() const { return ListFolder(folder_.path()); }
+  // What an update leaves: the lock file of the database's turns, and the
+  // database unless there was none and the update failed.
+  std::vector<std::string> EntriesAfterUpdate(bool withDatabase) const {
+    if (!withDatabase) return {"client.dat.lock"};
+    return {"client.dat", "client.dat.lock"};
+  }
 
  private:
   TempFolder folder_;
@@ -138,7 +146,7 @@ TEST_F(ClientUpdateTest, EveryEarlierReleaseAndNoDatabaseReachTheNewestOverNginx
         << ranvik_updater_message(updater.handle);
     EXPECT_STREQ(ranvik_updater_message(updater.handle), "");
     EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication.Newest()));
-    EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+    EXPECT_EQ(client.Entries(), client.EntriesAfterUpdate(true));
     const ranvik_update_report report = updater.Report();
     EXPECT_EQ(report.old_version, c.held >= 0 ? std::stoul(kVersions[static_cast<size_t>(c.held)]) : 0u);
     EXPECT_EQ(report.new_version, 20260404u);
@@ -327,8 +335,7 @@ TEST_F(ClientUpdateTest, FaultsTakeAnotherRouteOrLeaveTheDatabaseAsItWas) {
         EXPECT_TRUE(ReadFile(client.db()) == client.before());
       }
     }
-    EXPECT_EQ(client.Entries(), c.held >= 0 || c.error == RANVIK_OK ? std::vector<std::string>{"client.dat"}
-                                                                    : std::vector<std::string>{});
+    EXPECT_EQ(client.Entries(), client.EntriesAfterUpdate(c.held >= 0 || c.error == RANVIK_OK));
   }
 }
 
@@ -342,7 +349,7 @@ TEST_F(ClientUpdateTest, ARefusedConnectionLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(message.rfind(refusing.BaseUrl() + "/versions.txt: connection refused", 0), 0u) << message;
   EXPECT_EQ(message.find('\n'), std::string::npos) << message;
   EXPECT_TRUE(ReadFile(client.db()) == client.before());
-  EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+  EXPECT_EQ(client.Entries(), client.EntriesAfterUpdate(true));
 }
 
 TEST_F(ClientUpdateTest, ApplyPatchChecksTheResultsDigest) {
@@ -373,14 +380,15 @@ TEST_F(ClientUpdateTest, UpdateAndApplyRemoveOnlyTheirOwnAbandonedTemporaryFiles
   const struct {
     const char* name;
     std::function<int32_t(ranvik_updater*, const std::string& db)> run;
+    std::vector<std::string> leaves;  // besides the database
   } calls[] = {
       {"update", [&](ranvik_updater* updater, const std::string& db) {
          return ranvik_update(updater, db.c_str(), nginx.BaseUrl().c_str());
-       }},
+       }, {"client.dat.lock"}},
       {"apply", [&](ranvik_updater* updater, const std::string& db) {
          const std::string patch = publication_->Web() + "/" + PatchPath(1, 2);
          return ranvik_apply_patch(updater, db.c_str(), patch.c_str(), db.c_str(), nullptr);
-       }},
+       }, {}},
   };
   for (const auto& call : calls) {
     SCOPED_TRACE(call.name);
@@ -402,6 +410,7 @@ TEST_F(ClientUpdateTest, UpdateAndApplyRemoveOnlyTheirOwnAbandonedTemporaryFiles
     std::vector<std::string> expected = others;
     expected.push_back("client.dat");
     expected.push_back(held);
+    expected.insert(expected.end(), call.leaves.begin(), call.leaves.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(client.Entries(), expected);
   }
@@ -432,7 +441,7 @@ TEST_F(ClientUpdateTest, RanvikUpdateReportsTheRouteAndExitsByTheOutcome) {
 
   RefusingPort refusing;
   outcome = RunProgram(ranvik_PATH, {"update", client.db(), refusing.BaseUrl(), "--retries", "0"});
-  EXPECT_EQ(outcome.exitStatus, 1);
+  EXPECT_EQ(outcome.exitStatus, 75);
   EXPECT_EQ(outcome.standardOutput, "");
   EXPECT_EQ(outcome.standardError.rfind("ranvik: " + refusing.BaseUrl() + "/versions.txt: connection refused", 0), 0u)
       << outcome.standardError;
@@ -444,6 +453,186 @@ TEST_F(ClientUpdateTest, RanvikUpdateReportsTheRouteAndExitsByTheOutcome) {
     EXPECT_EQ(outcome.exitStatus, 2) << outcome.standardError;
   }
   EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+}
+
+// What a client's folder holds before an update: a release, no file, or a
+// file that is no database.
+constexpr int kNoFile = -1;
+constexpr int kTextFile = -2;
+
+std::string PrepareClient(const Client& client, int held) {
+  if (held == kTextFile) WriteFile(client.db(), "hello\n");
+  return FileExists(client.db()) ? ReadFile(client.db()) : "";
+}
+
+// The exit status tells a failure that a later run may not meet (75) from one
+// that stays (1) and from a wrong call (2); a file that is no database is
+// replaced only with -f, and refused before anything is downloaded.
+TEST_F(ClientUpdateTest, RanvikUpdateExitStatusesTellSuccessRetryLaterAndFailure) {
+  const std::string newest = kVersions.back();
+  struct Case {
+    const char* name;
+    int held;
+    std::function<void(const std::string& web, FaultServer* server)> fault;
+    std::vector<std::string> options;
+    int exitStatus;
+    const char* output;  // the start of standard output, after "DB: "
+    const char* error;   // part of standard error
+    bool replaced;
+  };
+  const auto none = [](const std::string&, FaultServer*) {};
+  const Case cases[] = {
+      {"up to date", 3, none, {}, 0, "version 20260404 is the newest release; unchanged (", "", false},
+      {"a chain", 1, none, {}, 0, "updated from 20260202 to version 20260404 by a chain of 2 patches", "", true},
+      {"no file, quiet", kNoFile, none, {"-q"}, 0, "", "", true},
+      {"a text file", kTextFile, none, {}, 1, "",
+       "ranvik: CLIENT: not a database: its 6 bytes do not go beyond the 8-byte header; not replaced; -f (--force) "
+       "replaces it with the newest release\n",
+       false},
+      {"a text file, forced", kTextFile, none, {"-f"}, 0, "created at version 20260404 by the full copy", "", true},
+      {"a server error", 1, [](const std::string&, FaultServer* server) {
+         server->SetFault("/versions.txt", Fault::kServerError);
+       }, {}, 75, "", "/versions.txt: HTTP status 500", false},
+      {"a timeout", 1, [](const std::string&, FaultServer* server) {
+         server->SetFault("/versions.txt", Fault::kStall);
+       }, {"--timeout", "1"}, 75, "", "/versions.txt: ", false},
+      {"in the middle of a release", 1, [](const std::string& web, FaultServer*) {
+         WriteFile(web + "/versions.txt", ListText("20260505\r\n"));
+       }, {}, 75, "", "does not list version 20260505 of versions.txt yet", false},
+      {"a malformed manifest", 1, [](const std::string& web, FaultServer*) {
+         WriteFile(web + "/manifest.txt", "not a manifest\n");
+       }, {}, 1, "", "/manifest.txt: ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder work;
+    const std::string web = work.Child("web");
+    CopyFolder(publication_->Web(), web);
+    FaultServer server(web);
+    c.fault(web, &server);
+    Client client(*publication_, c.held);
+    const std::string before = PrepareClient(client, c.held);
+    std::vector<std::string> arguments = {"update", client.db(), server.BaseUrl(), "--retries", "0"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProgramOutcome outcome = RunProgram(ranvik_PATH, arguments);
+    EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.standardError;
+    const std::string output = *c.output == '\0' ? "" : client.db() + ": " + c.output;
+    EXPECT_EQ(outcome.standardOutput.substr(0, output.size()), output) << outcome.standardOutput;
+    std::string error = c.error;
+    if (error.find("CLIENT") != std::string::npos) error.replace(error.find("CLIENT"), 6, client.db());
+    EXPECT_NE(outcome.standardError.find(error), std::string::npos) << outcome.standardError;
+    if (c.replaced) {
+      EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+    } else if (c.held != kNoFile) {
+      EXPECT_TRUE(ReadFile(client.db()) == before);
+    }
+    if (c.held == kTextFile && c.exitStatus != 0) EXPECT_EQ(server.RequestCount("/versions.txt"), 0);
+  }
+  RefusingPort refusing;
+  const std::vector<std::string> wrongCalls[] = {
+      {"update", "client.dat", "ftp://127.0.0.1/web"},
+      {"update", "client.dat", refusing.BaseUrl(), "--check", "--timeout", "601"},
+  };
+  for (const std::vector<std::string>& call : wrongCalls) {
+    const ProgramOutcome outcome = RunProgram(ranvik_PATH, call);
+    EXPECT_EQ(outcome.exitStatus, 2) << outcome.standardError;
+    EXPECT_NE(outcome.standardError.find("usage: ranvik update DB BASE_URL"), std::string::npos);
+  }
+}
+
+// --check says what an update would download, by the sizes that the manifest
+// and the server give, and writes nothing: no database, no lock file, no
+// temporary file.
+TEST_F(ClientUpdateTest, RanvikUpdateCheckSaysWhatItWouldDownloadAndWritesNothing) {
+  TempFolder work;
+  NginxServer nginx(publication_->Web(), work.path());
+  const std::string web = publication_->Web() + "/";
+  const std::string full = "full/" + kVersions.back() + ".dat.lzma";
+  const auto size = [&](const std::string& file) { return std::to_string(ReadFile(web + file).size()); };
+  const struct {
+    const char* name;
+    int held;
+    std::vector<std::string> options;
+    int exitStatus;
+    std::string output;  // after "DB: "
+  } cases[] = {
+      {"up to date", 3, {}, 0, "version 20260404 is the newest release; nothing to download\n"},
+      {"the first release", 0, {}, 0,
+       "would update from 20260101 to version 20260404 by the direct patch: " + PatchPath(0, 3) + " (" +
+           size(PatchPath(0, 3)) + " bytes)\n"},
+      {"the second release", 1, {}, 0,
+       "would update from 20260202 to version 20260404 by a chain of 2 patches: " + PatchPath(1, 2) + ", " +
+           PatchPath(2, 3) + " (" +
+           std::to_string(ReadFile(web + PatchPath(1, 2)).size() + ReadFile(web + PatchPath(2, 3)).size()) +
+           " bytes)\n"},
+      {"no file", kNoFile, {}, 0, "would create version 20260404 by the full copy: " + full + " (" + size(full) +
+                                      " bytes)\n"},
+      {"a text file", kTextFile, {}, 1, ""},
+      {"a text file, forced", kTextFile, {"-f"}, 0,
+       "would create version 20260404 by the full copy: " + full + " (" + size(full) + " bytes)\n"},
+      {"quiet", 1, {"-q"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client(*publication_, c.held);
+    const std::string before = PrepareClient(client, c.held);
+    const std::vector<std::string> entries = client.Entries();
+    std::vector<std::string> arguments = {"update", "--check", client.db(), nginx.BaseUrl()};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProgramOutcome outcome = RunProgram(ranvik_PATH, arguments);
+    EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.standardError;
+    EXPECT_EQ(outcome.standardOutput, c.output.empty() ? "" : client.db() + ": " + c.output);
+    EXPECT_EQ(client.Entries(), entries);
+    if (c.held != kNoFile) EXPECT_TRUE(ReadFile(client.db()) == before);
+  }
+  Client client(*publication_, 1);
+  const ProgramOutcome json = RunProgram(ranvik_PATH, {"update", "--check", "--json", client.db(), nginx.BaseUrl()});
+  EXPECT_EQ(json.exitStatus, 0) << json.standardError;
+  EXPECT_NE(json.standardOutput.find("\"route\":\"chain\",\"steps\":2,\"files\":[\"" + PatchPath(1, 2) + "\",\"" +
+                                     PatchPath(2, 3) + "\"],"),
+            std::string::npos)
+      << json.standardOutput;
+  EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+}
+
+// Two updates of one database take turns on its lock file: while the first
+// holds it (its download held by the server), a second with --no-wait is
+// refused with 75 before it downloads anything, and a third waits, then finds
+// the newest release that the first wrote.
+TEST_F(ClientUpdateTest, RanvikUpdatesOfOneDatabaseTakeTurns) {
+  FaultServer server(publication_->Web());
+  server.SetFault("/versions.txt", Fault::kHeld, 1);
+  Client client(*publication_, 1);
+  const std::vector<std::string> update = {"update", client.db(), server.BaseUrl(), "--retries", "0"};
+  ProgramOutcome first;
+  std::thread firstRun([&] { first = RunProgram(ranvik_PATH, update); });
+  ASSERT_TRUE(server.WaitForRequests("/versions.txt", 1, 60));
+  platform::FileLock probe;
+  ASSERT_TRUE(platform::FileLock::TryAcquire(Wide(client.db() + ".lock"), &probe).ok());
+  EXPECT_FALSE(probe.held());  // the first update holds its turn while it downloads
+
+  std::vector<std::string> noWait = update;
+  noWait.push_back("--no-wait");
+  const ProgramOutcome refused = RunProgram(ranvik_PATH, noWait);
+  EXPECT_EQ(refused.exitStatus, 75);
+  EXPECT_EQ(refused.standardError, "ranvik: " + client.db() + ": another update of it is under way (it holds " +
+                                       client.db() + ".lock)\n");
+  EXPECT_EQ(server.RequestCount("/versions.txt"), 1);
+  EXPECT_TRUE(ReadFile(client.db()) == client.before());
+
+  ProgramOutcome third;
+  std::thread thirdRun([&] { third = RunProgram(ranvik_PATH, update); });
+  server.ReleaseHeld();
+  firstRun.join();
+  thirdRun.join();
+  EXPECT_EQ(first.exitStatus, 0) << first.standardError;
+  EXPECT_EQ(first.standardOutput.rfind(client.db() + ": updated from 20260202 to version 20260404", 0), 0u)
+      << first.standardOutput;
+  EXPECT_EQ(third.exitStatus, 0) << third.standardError;
+  EXPECT_EQ(third.standardOutput.rfind(client.db() + ": version 20260404 is the newest release; unchanged", 0), 0u)
+      << third.standardOutput;
+  EXPECT_TRUE(ReadFile(client.db()) == ReadFile(publication_->Newest()));
+  EXPECT_EQ(client.Entries(), client.EntriesAfterUpdate(true));
 }
 
 // A release dated in the year 300000 has the version 3000000101, above 2^31,

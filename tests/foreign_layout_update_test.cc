@@ -210,7 +210,7 @@ TEST_P(ForeignLayoutUpdateTest, EveryEarlierReleaseReachesTheNewestByPatchesAlon
 
     EXPECT_EQ(RanvikOk({"dump", db}), newestDump);
     EXPECT_TRUE(ReadFile(db) == clientLayout) << "the result is not laid out as our builder lays out its records";
-    EXPECT_EQ(ListFolder(client_.path()), std::vector<std::string>{"client.dat"});
+    EXPECT_EQ(ListFolder(client_.path()), (std::vector<std::string>{"client.dat", "client.dat.lock"}));
 
     // Once there, it stays: nothing but the two lists is fetched.
     const UpdateOutcome again = RanvikUpdate(db, nginx.BaseUrl());
@@ -259,7 +259,7 @@ TEST_P(ForeignLayoutUpdateTest, AClientWithoutTheRecordsOfItsVersionTakesTheFull
     // No patch was downloaded on the way.
     EXPECT_LE(Downloaded(update), publication.ListsSize() + fullCopy) << update.output;
     EXPECT_TRUE(ReadFile(db) == ReadFile(publication.Archive(kNewest)));
-    EXPECT_EQ(ListFolder(client_.path()), std::vector<std::string>{"client.dat"});
+    EXPECT_EQ(ListFolder(client_.path()), (std::vector<std::string>{"client.dat", "client.dat.lock"}));
   }
 }
 

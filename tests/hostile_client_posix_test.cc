@@ -158,10 +158,10 @@ TEST(HostileClientTest, LiesOfTheServerLeaveTheDatabaseAsItWasAndCostLittle) {
        {}, 0, 1, "texts add up to more than", {600 * kMiB, 60, 6}},
       {"a manifest that drips: the least rate",
        [](HostileWeb*, FaultServer* server) { server->SetFault("/manifest.txt", Fault::kDrip); },
-       {"--timeout", "1"}, 0, 1, "less than 1024 bytes a second for 1 s", {0, 30, 2}},
+       {"--timeout", "1"}, 0, 75, "less than 1024 bytes a second for 1 s", {0, 30, 2}},
       {"a full copy that stalls: the whole update's time",
        [](HostileWeb*, FaultServer* server) { server->SetFault("/full/2.dat.lzma", Fault::kStall); },
-       {"--max-time", "2"}, 0, 1, "the update's time of 2 s is up", {0, 30, 4}},
+       {"--max-time", "2"}, 0, 75, "the update's time of 2 s is up", {0, 30, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,7 +185,7 @@ TEST(HostileClientTest, LiesOfTheServerLeaveTheDatabaseAsItWasAndCostLittle) {
     EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.standardError;
     EXPECT_NE(outcome.standardError.find(c.message), std::string::npos) << outcome.standardError;
     EXPECT_TRUE(ReadFile(db) == web.Older());
-    EXPECT_EQ(ListFolder(client.path()), std::vector<std::string>{"client.dat"});
+    EXPECT_EQ(ListFolder(client.path()), (std::vector<std::string>{"client.dat", "client.dat.lock"}));
     EXPECT_LT(seconds, c.bounds.seconds);
     EXPECT_LE(server.AllRequestCount(), c.bounds.requests);
     if (c.bounds.peakResidentBytes != 0 && !kSanitizedBuild) {
@@ -240,10 +240,12 @@ TEST(HostileClientTest, AFileSizeLimitIsAWriteErrorThatLeavesNoTemporaryFile) {
   WriteFile(db, web.Older());
   const ProgramOutcome outcome = RunProgramWithFileSizeLimit(ranvik_PATH, {"update", db, server.BaseUrl()}, "", {},
                                                              8192);
-  EXPECT_EQ(outcome.exitStatus, 1) << outcome.standardError;
+  // A download that cannot be written is one to try again later, once the
+  // room is there.
+  EXPECT_EQ(outcome.exitStatus, 75) << outcome.standardError;
   EXPECT_NE(outcome.standardError.find("too large"), std::string::npos) << outcome.standardError;
   EXPECT_TRUE(ReadFile(db) == web.Older());
-  EXPECT_EQ(ListFolder(client.path()), std::vector<std::string>{"client.dat"});
+  EXPECT_EQ(ListFolder(client.path()), (std::vector<std::string>{"client.dat", "client.dat.lock"}));
 }
 
 // A read-only database of another owner is replaced by one of the same mode

@@ -40,7 +40,7 @@ TEST(RanvikCliTest, HelpForTheToolAndEachSubcommand) {
       {{"build", "--help"}, 0, "usage: ranvik build CSV OUT.dat", ""},
       {{"build", "a.csv", "-h"}, 0, "usage: ranvik build CSV OUT.dat", ""},
       {{"info", "--help"}, 0, "usage: ranvik info DB [--json]", ""},
-      {{"lookup", "--help"}, 0, "usage: ranvik lookup DB [IP...] [--json]", ""},
+      {{"lookup", "--help"}, 0, "usage: ranvik lookup DB [IP... | -] [--json]", ""},
       {{"dump", "--help"}, 0, "usage: ranvik dump DB", ""},
       {{"diff", "--help"}, 0, "usage: ranvik diff OLD NEW [--csv | --json]", ""},
       {{"patch", "--help"}, 0, "patch apply OLD PATCH OUT.dat", ""},
@@ -49,6 +49,11 @@ TEST(RanvikCliTest, HelpForTheToolAndEachSubcommand) {
       {{"patch", "verify", "--help"}, 0, "usage: ranvik patch verify OLD NEW PATCH", ""},
       {{"patch", "apply", "--help"}, 0, "usage: ranvik patch apply OLD PATCH OUT.dat", ""},
       {{"patch", "payload", "--help"}, 0, "usage: ranvik patch payload PATCH OUT", ""},
+      {{"help"}, 0, "patch verify OLD NEW PATCH", ""},
+      {{"help", "build"}, 0, "usage: ranvik build CSV OUT.dat", ""},
+      {{"help", "patch"}, 0, "patch apply OLD PATCH OUT.dat", ""},
+      {{"help", "patch", "apply"}, 0, "usage: ranvik patch apply OLD PATCH OUT.dat", ""},
+      {{"help", "update"}, 0, "  75  a failure worth trying again later", ""},
   };
   for (const CallCase& c : cases) {
     const ProgramOutcome outcome = Ranvik(c.arguments);
@@ -70,7 +75,7 @@ TEST(RanvikCliTest, UsageErrorsExit2WithTheReasonAndTheNearestName) {
       {{"patch", "aply"}, 2, "", "unknown command \"patch aply\" (did you mean \"patch apply\"?)"},
       {{"info"}, 2, "", "ranvik info: wrong number of arguments: 0 given\nusage: ranvik info DB"},
       {{"info", "a.dat", "b.dat"}, 2, "", "wrong number of arguments"},
-      {{"lookup"}, 2, "", "usage: ranvik lookup DB [IP...]"},
+      {{"lookup"}, 2, "", "usage: ranvik lookup DB [IP... | -]"},
       {{"patch", "verify", "a", "b"}, 2, "", "usage: ranvik patch verify OLD NEW PATCH"},
       {{"dump", "--all", "a.dat"}, 2, "", "unknown option --all\n"},
       {{"dump", "-f", "a.dat"}, 2, "", "unknown option -f\n"},
@@ -82,7 +87,10 @@ TEST(RanvikCliTest, UsageErrorsExit2WithTheReasonAndTheNearestName) {
       {{"diff", "a.dat", "b.dat", "--csv", "--json"}, 2, "", "--csv and --json exclude each other"},
       {{"diff", "-", "-"}, 2, "", "only one input can be - (standard input)"},
       {{"patch", "apply", "-", "-", "out.dat"}, 2, "", "only one input can be -"},
-      {{"lookup", "-"}, 2, "", "the addresses come from standard input when none are given"},
+      {{"lookup", "-"}, 2, "", "standard input cannot hold both the database and the addresses"},
+      {{"lookup", "a.dat", "-", "1.2.3.4", "-"}, 2, "", "only one - can read the addresses"},
+      {{"diff", "a.dat", "b.dat", "-q", "--json"}, 2, "", "-q (--quiet) prints nothing to format"},
+      {{"help", "frobnicate"}, 2, "", "unknown command \"frobnicate\""},
   };
   TempFolder folder;
   for (const CallCase& c : cases) {
@@ -204,6 +212,62 @@ TEST_F(RanvikFilesTest, QuietLeavesOutTheSummaryLines) {
   EXPECT_EQ(toOutput.standardOutput, ReadFile(out));
 }
 
+TEST_F(RanvikFilesTest, QuietLeavesOutTheSummaryOfVerifyAndDiffTellsByItsStatus) {
+  EXPECT_EQ(RanvikOk({"patch", "verify", "-q", older_, newer_, patch_}), "");
+  const struct {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    bool prints;
+  } cases[] = {
+      {{"diff", older_, newer_}, 0, true},
+      {{"diff", older_, newer_, "--exit-code"}, 1, true},
+      {{"diff", older_, older_, "--exit-code"}, 0, true},
+      {{"diff", older_, newer_, "--exit-code", "--json"}, 1, true},
+      {{"diff", "-q", older_, newer_}, 1, false},
+      {{"diff", "--quiet", newer_, newer_}, 0, false},
+      {{"diff", "-q", older_, folder_.Child("missing.dat")}, 2, false},
+      {{"diff", "--exit-code", patch_, newer_}, 2, false},
+      {{"diff", patch_, newer_}, 1, false},
+  };
+  for (const auto& c : cases) {
+    const ProgramOutcome outcome = Ranvik(c.arguments);
+    EXPECT_EQ(outcome.exitStatus, c.exitStatus) << c.arguments[1] << " " << c.arguments.back();
+    EXPECT_EQ(outcome.standardOutput.empty(), !c.prints) << outcome.standardOutput;
+  }
+}
+
+TEST_F(RanvikFilesTest, LookupReadsTheAddressesOfStandardInputWhereOneIsADash) {
+  const std::string input = "1.0.2.3\n\n 8.8.8.8 \n";
+  const ProgramOutcome mixed = RanvikWithInput({"lookup", newer_, "10.1.1.1", "-", "11.0.0.1"}, input);
+  EXPECT_EQ(mixed.exitStatus, 0) << mixed.standardError;
+  EXPECT_EQ(mixed.standardOutput, RanvikOk({"lookup", newer_, "10.1.1.1", "1.0.2.3", "8.8.8.8", "11.0.0.1"}));
+  const ProgramOutcome alone = RanvikWithInput({"lookup", "--json", newer_, "-"}, input);
+  EXPECT_EQ(alone.standardOutput, RanvikOk({"lookup", "--json", newer_, "1.0.2.3", "8.8.8.8"}));
+}
+
+// info --json tells a script why a file is no database, as one JSON object,
+// and still exits 1 with the reason on standard error.
+TEST_F(RanvikFilesTest, InfoJsonSaysWhyAFileIsRefused) {
+  const std::string junk = folder_.Child("junk.dat");
+  WriteFile(junk, "not a database at all");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {junk, junk + ": not a database: "},
+      {folder_.Child("missing.dat"), folder_.Child("missing.dat") + ": no such file"},
+  };
+  for (const auto& c : cases) {
+    const ProgramOutcome outcome = Ranvik({"info", "--json", c.path});
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.standardOutput.rfind("{\"valid\":false,\"message\":\"" + c.message, 0), 0u)
+        << outcome.standardOutput;
+    EXPECT_EQ(outcome.standardOutput.back(), '\n');
+    EXPECT_EQ(outcome.standardError.rfind("ranvik: " + c.message, 0), 0u) << outcome.standardError;
+  }
+  EXPECT_EQ(RanvikOk({"info", "--json", older_}).rfind("{\"valid\":true,\"records\":", 0), 0u);
+}
+
 // Each failure: status 1, nothing on standard output, one line on standard
 // error that names the file once and says why.
 TEST_F(RanvikFilesTest, ErrorsGoToStandardErrorOnOneLineNamingThePathOnce) {
@@ -219,7 +283,6 @@ TEST_F(RanvikFilesTest, ErrorsGoToStandardErrorOnOneLineNamingThePathOnce) {
   const FailureCase cases[] = {
       {{"info", missing}, missing, ": no such file"},
       {{"info", junk}, junk, ": not a database: "},
-      {{"info", "--json", junk}, junk, ": not a database: "},
       {{"lookup", missing, "1.2.3.4"}, missing, ": no such file"},
       {{"dump", junk}, junk, ": not a database: "},
       {{"diff", older_, missing}, missing, ": no such file"},

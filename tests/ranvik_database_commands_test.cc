@@ -26,7 +26,7 @@ TEST(RanvikDatabaseCommandsTest, InfoAsJson) {
   TempFolder folder;
   const std::string db = BuildRelease(folder, "a", kOlderCsv, "2026-11-20");
   EXPECT_EQ(RanvikOk({"info", "--json", db}),
-            "{\"records\":8,\"version\":20261120,\"date\":\"2026-11-20\",\"date_form\":\"written\","
+            "{\"valid\":true,\"records\":8,\"version\":20261120,\"date\":\"2026-11-20\",\"date_form\":\"written\","
             "\"version_record\":{\"start\":\"255.255.255.0\",\"end\":\"255.255.255.255\","
             "\"country\":\"IANA保留地址\",\"area\":\"2026年11月20日\"}}\n");
 }

@@ -168,7 +168,7 @@ TEST_F(SignedUpdateTest, ThePublishersOwnPublicationGoesThroughAndTheStandardToo
   Client client(ReadFile(publication.Archive(1)));
   ASSERT_EQ(client.Update(server.BaseUrl(), {publication.publicKey()}), RANVIK_OK) << client.message();
   EXPECT_EQ(client.Database(), ReadFile(publication.Archive(2)));
-  EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+  EXPECT_EQ(client.Entries(), (std::vector<std::string>{"client.dat", "client.dat.lock"}));
   // versions.txt, which no one signs, is not read by a client with a key.
   EXPECT_EQ(server.RequestCount("/versions.txt"), 0);
 
@@ -250,7 +250,7 @@ TEST_F(SignedUpdateTest, EveryAttackLeavesTheDatabaseAsItWas) {
     });
     EXPECT_EQ(error, c.error) << ranvik_error_name(error) << ": " << client.message();
     EXPECT_TRUE(client.Unchanged());
-    EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+    EXPECT_EQ(client.Entries(), (std::vector<std::string>{"client.dat", "client.dat.lock"}));
   }
 }
 
@@ -264,7 +264,7 @@ TEST_F(SignedUpdateTest, ServersThatStallOrDripAreBoundByTheTimeouts) {
       Client client(ReadFile(publication.Archive(1)));
       EXPECT_EQ(client.Update(server.BaseUrl(), {publication.publicKey()}), RANVIK_ERROR_NETWORK) << client.message();
       EXPECT_TRUE(client.Unchanged());
-      EXPECT_EQ(client.Entries(), std::vector<std::string>{"client.dat"});
+      EXPECT_EQ(client.Entries(), (std::vector<std::string>{"client.dat", "client.dat.lock"}));
     }
   }
 }

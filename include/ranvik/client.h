@@ -110,7 +110,9 @@ typedef enum ranvik_error {
      release, or a full copy does not decode to its release. */
   RANVIK_ERROR_BAD_PUBLICATION = 10,
   /* The publisher is in the middle of a release: versions.txt names a
-     version that the manifest does not list yet. Try again later. */
+     version that the manifest does not list yet; or another update of the
+     same database holds its turn (see ranvik_updater_set_wait_for_turn).
+     Try again later. */
   RANVIK_ERROR_TRY_LATER = 11,
   /* An input exceeds what the formats or the library's bounds allow. */
   RANVIK_ERROR_TOO_LARGE = 12,
@@ -290,6 +292,25 @@ RANVIK_CLIENT_API int32_t ranvik_updater_set_proxy(ranvik_updater* updater, cons
 /* The User-Agent header of every request; NULL or "" for "ranvik". */
 RANVIK_CLIENT_API int32_t ranvik_updater_set_user_agent(ranvik_updater* updater, const char* user_agent);
 
+/* Whether ranvik_update replaces a file at its `db_path` that is not a
+   database (one that fails the validity rules, or is larger than a database
+   can be) by the full copy: 1, the default, as if there were no file, so
+   that a damaged database mends itself; 0 leaves such a file as it is and
+   fails with NOT_A_DATABASE, for a path that may name another file. */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_replace_non_database(ranvik_updater* updater, int32_t replace);
+
+/* Whether ranvik_update waits for another update of the same database to end
+   (1, the default) or fails at once with TRY_LATER (0). Turns: an update
+   holds, from its start to its end, the lock of the file `db_path` + ".lock"
+   beside the database, the system's lock of that file, which it gives back
+   when its holder ends in any way. Updates of the same path, in this process
+   or in others, so take turns, and the next one finds the database as the
+   one before left it: at the newest release, it then downloads only the two
+   lists. The lock file is made at the first update and stays (removing it
+   would let two updates run at once); a folder in which it cannot be made
+   fails the update with IO. */
+RANVIK_CLIENT_API int32_t ranvik_updater_set_wait_for_turn(ranvik_updater* updater, int32_t wait);
+
 /* Applies the patch file at `patch_path` to the database at `db_path` and
    writes the result to `out_path`, which may be `db_path` itself. Checks
    the patch's magic and header CRC, that its older version and record count
@@ -313,10 +334,12 @@ RANVIK_CLIENT_API int32_t ranvik_apply_patch(ranvik_updater* updater, const char
    missing file at `db_path` is created from the full copy. With public keys
    set, the manifest must be signed by one of them, and names the release
    itself (see ranvik_updater_set_public_keys). The database is never
-   replaced by an older release unless allowed. RANVIK_OK when the database
+   replaced by an older release unless allowed. One update of a database at
+   a time: see ranvik_updater_set_wait_for_turn. RANVIK_OK when the database
    is the newest release afterwards, whether it changed or not (see
    ranvik_updater_report). Errors: INVALID_ARGUMENT, IO, NETWORK,
    BAD_PUBLICATION, TRY_LATER, RESULT_MISMATCH, BAD_PATCH, TOO_LARGE,
+   NOT_A_DATABASE (see ranvik_updater_set_replace_non_database),
    OUT_OF_MEMORY: the error of the last route tried; before any route,
    UNSIGNED, UNKNOWN_KEY, BAD_SIGNATURE, OLDER_RELEASE, STALE_PUBLICATION;
    CANCELLED whenever the progress callback asks. */
@@ -362,9 +385,31 @@ typedef enum ranvik_report_field {
 RANVIK_CLIENT_API int32_t ranvik_updater_report_field(const ranvik_updater* updater, int32_t field,
                                                       uint64_t* value);
 
+/* What ranvik_update would do, found as it finds it but without taking its
+   turn or writing anything: ranvik_update_check downloads versions.txt and
+   the manifest, reads the database, asks the server the sizes of the patches
+   with HEAD requests, and fills `plan` with the route that ranvik_update
+   would try first. The message then lists that route's files, below
+   base_url, one a line. Errors: those of ranvik_update before its first
+   download of a route. */
+typedef struct ranvik_update_plan {
+  uint32_t old_version;      /* the database's version; 0 when there is none */
+  uint32_t new_version;      /* the newest release's version */
+  int32_t route;             /* a ranvik_route; NONE when the database is the newest release */
+  uint32_t steps;            /* files of that route: patches, or 1 for the full copy */
+  uint64_t bytes;            /* their size, from the manifest and the server's answers */
+  int32_t bytes_known;       /* 0 when the server told no size of a patch of the route:
+                                `bytes` then counts the other files only */
+  uint64_t bytes_downloaded; /* what the check itself received: the two lists */
+} ranvik_update_plan;
+
+RANVIK_CLIENT_API int32_t ranvik_update_check(ranvik_updater* updater, const char* db_path, const char* base_url,
+                                              ranvik_update_plan* plan);
+
 /* The message of the updater's last failure, "" after a success; after an
    update that succeeded on a later route, the reasons the earlier routes
-   failed, one a line. Valid until the next call with the updater. */
+   failed, one a line; after a check, the files to download (see
+   ranvik_update_check). Valid until the next call with the updater. */
 RANVIK_CLIENT_API const char* ranvik_updater_message(const ranvik_updater* updater);
 
 #ifdef __cplusplus

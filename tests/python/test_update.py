@@ -32,11 +32,13 @@ class Client:
         return sorted(entry.name for entry in self.folder.iterdir())
 
     def expect_unchanged(self) -> None:
-        """The database as it was, or still none, and no file left beside it."""
+        """The database as it was, or still none, and no file left beside it but
+        the lock file of the updates' turns."""
+        left = [name for name in self.entries() if name != "client.dat.lock"]
         if self.before is None:
-            assert self.entries() == []
+            assert left == []
         else:
-            assert self.entries() == ["client.dat"]
+            assert left == ["client.dat"]
             assert self.db.read_bytes() == self.before
 
 
@@ -62,7 +64,7 @@ def test_every_earlier_release_and_no_database_reach_the_newest_over_nginx(
     client = Client(tmp_path, publication, held)
     report = ranvik.update(client.db, serve(publication.web), timeout=5, retries=0)
     assert client.db.read_bytes() == publication.newest.read_bytes()
-    assert client.entries() == ["client.dat"]
+    assert client.entries() == ["client.dat", "client.dat.lock"]
     assert (report.route, report.steps) == expected
     assert report.old_version == (0 if held is None else int(publication.versions[held]))
     assert report.new_version == int(publication.versions[newest])
@@ -206,7 +208,7 @@ def test_a_database_path_that_is_a_folder_raises_input_output(publication: Publi
     folder.mkdir()
     with pytest.raises(ranvik.InputOutputError, match="a folder"):
         ranvik.update(folder, serve(publication.web), retries=0)
-    assert list(tmp_path.iterdir()) == [folder]
+    assert sorted(tmp_path.iterdir()) == [folder, tmp_path / "a folder.lock"]
     assert list(folder.iterdir()) == []
 
 

@@ -60,7 +60,11 @@ FaultServer::FaultServer(const std::string& folder) : folder_(folder) {
 }
 
 FaultServer::~FaultServer() {
-  stopping_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+  }
   ShutdownSocket(listener_);
   CloseSocket(listener_);
   acceptor_.join();
@@ -92,6 +96,18 @@ int FaultServer::AllRequestCount() {
   return all;
 }
 
+bool FaultServer::WaitForRequests(const std::string& path, int count, double seconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [&] { return requestCounts_[path] >= count; });
+}
+
+void FaultServer::ReleaseHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
+}
+
 void FaultServer::AcceptLoop() {
   intptr_t connection;
   while (!stopping_) {
@@ -107,12 +123,15 @@ void FaultServer::AcceptLoop() {
 }
 
 Fault FaultServer::TakeFault(const std::string& path) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   ++requestCounts_[path];
+  changed_.notify_all();
   auto found = faults_.find(path);
   if (found == faults_.end() || found->second.remaining == 0) return Fault::kNone;
   if (found->second.remaining > 0) --found->second.remaining;
-  return found->second.fault;
+  if (found->second.fault != Fault::kHeld) return found->second.fault;
+  changed_.wait(lock, [this] { return released_ || stopping_; });
+  return Fault::kNone;
 }
 
 void FaultServer::WaitForClose(intptr_t connection) {

@@ -10,6 +10,7 @@
 #define RANVIK_TESTS_SUPPORT_FAULT_SERVER_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -28,6 +29,7 @@ enum class Fault {
   kStallMidway,  // headers and half the body sent, then nothing
   kNoLength,     // the whole body, but no Content-Length: the closed connection ends it
   kDrip,         // the headers, then one byte of the body every 50 ms
+  kHeld,         // the request read, then served once ReleaseHeld() is called
 };
 
 class FaultServer {
@@ -49,6 +51,13 @@ class FaultServer {
   // Requests seen so far for every path together.
   int AllRequestCount();
 
+  // Waits up to `seconds` until `count` requests for `path` have come; true
+  // when they have.
+  bool WaitForRequests(const std::string& path, int count, double seconds);
+
+  // Serves the requests held by kHeld, and those that come later.
+  void ReleaseHeld();
+
  private:
   struct PathFault {
     Fault fault;
@@ -66,6 +75,8 @@ class FaultServer {
   uint16_t port_;
   std::atomic<bool> stopping_{false};
   std::mutex mutex_;  // guards the members below
+  std::condition_variable changed_;  // a request came, or the held ones were let go
+  bool released_ = false;
   std::map<std::string, PathFault> faults_;
   std::map<std::string, int> requestCounts_;
   std::vector<intptr_t> openConnections_;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/standard_streams.h"
 #include "platform/utf.h"
 #include "tools/ranvik/standard_streams.h"
 #include "tools/ranvik/terminal_text.h"
@@ -98,7 +99,11 @@ ranvik::Status WriteNoReplace(const std::string& path, const void* data, size_t 
 
 bool WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size,
                      std::string* error) {
-  if (IsStandardStream(path)) return WriteStandardOutputBytes(data, size, error);
+  if (IsStandardStream(path)) {
+    if (!platform::StandardOutputIsTerminal()) return WriteStandardOutputBytes(data, size, error);
+    *error = "standard output is a terminal, which binary output would garble: redirect it to a file or a pipe";
+    return false;
+  }
   const ranvik::Status written = arguments.Flag("--force")
                                      ? platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}})
                                      : WriteNoReplace(path, data, size);

@@ -80,7 +80,7 @@ bool ReadInputStart(const std::string& path, size_t count, std::string* start, u
 // replaces nothing: the file takes its name only if the name is free at that
 // moment, so that an output replaces no file by mistake ("PATH: exists
 // already"). A device takes the bytes in place and needs no --force; "-"
-// writes to standard output.
+// writes to standard output, unless that is a terminal.
 bool WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size,
                      std::string* error);
 

@@ -10,7 +10,9 @@ _ranvik() {
     patch | web | key) command="$command ${COMP_WORDS[2]}" ;;
   esac
   if [ "$COMP_CWORD" -eq 1 ]; then
-    words="build info lookup dump diff patch init key release update web --help --version"
+    words="build info lookup dump diff patch init key release update web help --help --version"
+  elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = help ]; then
+    words="build info lookup dump diff patch init key release update web"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = patch ]; then
     words="info dump payload apply verify --help"
   elif [ "$COMP_CWORD" -eq 2 ] && [ "${COMP_WORDS[1]}" = web ]; then
@@ -28,12 +30,13 @@ _ranvik() {
     case $command in
       build) words="--date --date-form --fill-gaps -f --force -q" ;;
       info | lookup | "patch info" | "patch dump") words="--json" ;;
-      diff) words="--csv --json" ;;
+      diff) words="--csv --json --exit-code -q --quiet" ;;
       "patch apply") words="-f --force -q" ;;
+      "patch verify") words="-q --quiet" ;;
       "patch payload") words="-f --force" ;;
-      update) words="--key --allow-older --max-age --timeout --max-time --retries --json" ;;
+      update) words="--key --allow-older --max-age --timeout --max-time --retries --check --no-wait -f --force -q --quiet --json" ;;
       "key generate") words="-f --force" ;;
-      "web check") words="--repair --wait --json" ;;
+      "web check") words="--repair --wait -q --quiet --json" ;;
       release) words="--wait --dry-run --json" ;;
       init) words="-f --force -q --quiet" ;;
       "web push") words="--rclone --check-url -f --force" ;;

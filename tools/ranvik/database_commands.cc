@@ -1,5 +1,7 @@
 // ranvik info, lookup and dump: what a database holds.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "database/parse_ipv4.h"
 #include "platform/status.h"
@@ -20,6 +22,11 @@ int RunInfo(const Arguments& arguments) {
   const std::string& path = arguments.positional[0];
   std::string error;
   const auto reader = OpenDatabase(path, &error);
+  if (reader == nullptr && arguments.Flag("--json")) {
+    JsonWriter refusal;
+    refusal.BeginObject().Key("valid").Bool(false).Key("message").String(error).EndObject();
+    if (!WriteStandardOutput(refusal.text() + "\n")) return kFailure;
+  }
   if (reader == nullptr) return ReportFailure(error);
   const ranvik::DatabaseInfo& info = reader->GetInfo();
   const ranvik::LocateResult last = reader->GetRecord(info.recordCount);
@@ -38,6 +45,8 @@ int RunInfo(const Arguments& arguments) {
   }
   JsonWriter json;
   json.BeginObject()
+      .Key("valid")
+      .Bool(true)
       .Key("records")
       .Number(info.recordCount)
       .Key("version")
@@ -121,10 +130,15 @@ std::string Trimmed(const std::string& text) {
 
 int RunLookup(const Arguments& arguments) {
   const std::string& path = arguments.positional[0];
-  const bool fromInput = arguments.positional.size() == 1;
-  if (fromInput && IsStandardStream(path)) {
+  // The addresses: those of the command line, where "-" stands for those of
+  // standard input, which are all when there are none.
+  std::vector<std::string> addresses(arguments.positional.begin() + 1, arguments.positional.end());
+  if (addresses.empty()) addresses.push_back("-");
+  const auto fromInput = std::count_if(addresses.begin(), addresses.end(), IsStandardStream);
+  if (fromInput > 1) return ReportUsageError(*arguments.command, "only one - can read the addresses");
+  if (fromInput != 0 && IsStandardStream(path)) {
     return ReportUsageError(*arguments.command,
-                            "the addresses come from standard input when none are given, so the database cannot");
+                            "standard input cannot hold both the database and the addresses");
   }
   std::string error;
   const auto reader = OpenDatabase(path, &error);
@@ -140,22 +154,23 @@ int RunLookup(const Arguments& arguments) {
     allFound = false;
     return true;
   };
-  if (!fromInput) {
-    for (size_t i = 1; i < arguments.positional.size(); ++i) {
-      if (!show(arguments.positional[i], "")) return kFailure;
-    }
-  } else {
+  // Shows the addresses of standard input, one a line.
+  const auto showInput = [&] {
     std::string line;
     for (size_t number = 1; ReadStandardInputLine(&line, &error); ++number) {
       const std::string address = Trimmed(line);
       if (!address.empty() && !show(address, "standard input: line " + std::to_string(number) + ": ")) {
-        return kFailure;
+        return false;
       }
     }
     if (!error.empty()) {
       ReportFailure(error);
       allFound = false;
     }
+    return true;
+  };
+  for (const std::string& address : addresses) {
+    if (!(IsStandardStream(address) ? showInput() : show(address, ""))) return kFailure;
   }
   return WriteStandardOutput("") && allFound ? 0 : kFailure;
 }
@@ -181,7 +196,8 @@ const Command kInfoCommand = {
     "validity, record count, version number and date of a database",
     "Exit status 1, with the reason on standard error, when the file is no valid\n"
     "database or one so damaged that its index does not lie inside the file.\n"
-    "--json prints one JSON object, texts in UTF-8.\n",
+    "--json prints one JSON object, texts in UTF-8, with \"valid\" true, or false\n"
+    "and the reason in \"message\".\n",
     {},
     {"--json"},
     1,
@@ -192,13 +208,13 @@ const Command kInfoCommand = {
 
 const Command kLookupCommand = {
     "lookup",
-    "DB [IP...] [--json]",
+    "DB [IP... | -] [--json]",
     "the record that the database gives for each address",
     "Prints, for each dotted address, the range and the country and area texts\n"
     "of the record that the reader's address lookup gives, and a note when the\n"
     "address lies outside that range: below the first range, in a gap after it,\n"
-    "or above the last range. Without addresses on the command line they are read\n"
-    "from standard input, one a line. --json prints one JSON object a line, texts\n"
+    "or above the last range. The addresses of standard input, one a line, are\n"
+    "read where an address is -, and when the command line gives none. --json prints one JSON object a line, texts\n"
     "in UTF-8, with \"outside\" null or below_first_range, in_gap, above_last_range.\n"
     "A text that is no address is reported and the others are still looked up;\n"
     "the exit status is then 1.\n",

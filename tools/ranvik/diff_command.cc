@@ -136,15 +136,27 @@ Status DiffJson(const ReleaseDiff& diff, std::string* text) {
   return Status::OK();
 }
 
+// The exit statuses of --exit-code, as diff(1) has them.
+constexpr int kReleasesDiffer = 1;
+constexpr int kTrouble = 2;
+
 int RunDiff(const Arguments& arguments) {
   const bool csv = arguments.Flag("--csv");
   const bool json = arguments.Flag("--json");
+  const bool quiet = arguments.Flag("--quiet");
   if (csv && json) return ReportUsageError(*arguments.command, "--csv and --json exclude each other");
+  if (quiet && (csv || json)) return ReportUsageError(*arguments.command, "-q (--quiet) prints nothing to format");
+  // With the exit status telling whether the releases differ, a failure needs one of its own.
+  const bool statusTells = quiet || arguments.Flag("--exit-code");
+  const int failure = statusTells ? kTrouble : kFailure;
   ReleaseDiff diff{arguments.positional[0], arguments.positional[1], {}};
   std::string error;
   const auto older = OpenDatabase(diff.olderPath, &error);
   const auto newer = older == nullptr ? nullptr : OpenDatabase(diff.newerPath, &error);
-  if (newer == nullptr) return ReportFailure(error);
+  if (newer == nullptr) {
+    ReportFailure(error);
+    return failure;
+  }
   const std::vector<ranvik::BuildRecord> olderRecords = LocationRecords(*older);
   const std::vector<ranvik::BuildRecord> newerRecords = LocationRecords(*newer);
   diff.differences = DiffReleases(olderRecords, newerRecords);
@@ -154,18 +166,22 @@ int RunDiff(const Arguments& arguments) {
     written = DiffCsv(diff, &text);
   } else if (json) {
     written = DiffJson(diff, &text);
-  } else {
+  } else if (!quiet) {
     text = DiffText(diff);
   }
-  if (!written.ok()) return ReportFailure(written.message());
-  return WriteStandardOutput(text) ? 0 : kFailure;
+  if (!written.ok()) {
+    ReportFailure(written.message());
+    return failure;
+  }
+  if (!WriteStandardOutput(text)) return failure;
+  return statusTells && !diff.differences.empty() ? kReleasesDiffer : 0;
 }
 
 }  // namespace
 
 const Command kDiffCommand = {
     "diff",
-    "OLD NEW [--csv | --json]",
+    "OLD NEW [--csv | --json] [--exit-code] [-q]",
     "the ranges inserted, deleted and changed from one release to the next",
     "Compares the locations that the two databases give each address, the version\n"
     "records left out: a range is inserted where only NEW gives its addresses a\n"
@@ -174,9 +190,12 @@ const Command kDiffCommand = {
     "however the releases cut them into records. Each range is shown with its old\n"
     "and new country and area (- where there is none), then the counts of ranges\n"
     "and addresses of each kind. --csv prints the ranges as CSV rows, --json as\n"
-    "one JSON object with the counts; texts are in UTF-8 in both.\n",
+    "one JSON object with the counts; texts are in UTF-8 in both.\n"
+    "--exit-code exits, as diff(1), with 1 when the releases differ and 0 when\n"
+    "they do not, and with 2 when the comparison fails; -q (--quiet) prints\n"
+    "nothing and exits so.\n",
     {},
-    {"--csv", "--json"},
+    {"--csv", "--json", "--exit-code", "--quiet"},
     2,
     2,
     2,

@@ -78,6 +78,7 @@ int RunCommand(const Command& command, const std::vector<std::string>& words) {
 
 int Main(const std::vector<std::string>& words) {
   const std::string overview = "usage: ranvik COMMAND ARGUMENTS...   (ranvik COMMAND --help for more)\n"
+                               "       ranvik help [COMMAND]\n"
                                "       ranvik --version\n\n" +
                                CommandList("") +
                                "\nA file argument - is standard input or output. An existing output file is\n"
@@ -86,6 +87,13 @@ int Main(const std::vector<std::string>& words) {
                                "standard error, with exit status 1 (2 for a wrong call).\n";
   if (words.empty()) return ShowText(overview, stderr, kUsageError);
   if (IsHelp(words[0])) return ShowText(overview, stdout, 0);
+  // "ranvik help patch apply" is "ranvik patch apply --help".
+  if (words[0] == "help") {
+    if (words.size() == 1) return ShowText(overview, stdout, 0);
+    std::vector<std::string> asked(words.begin() + 1, words.end());
+    asked.push_back("--help");
+    return Main(asked);
+  }
   if (words[0] == "--version") return platform::PrintVersion("ranvik");
   for (const Command* command : kCommands) {
     // A name of two words ("patch apply") takes two words of the call.

@@ -123,8 +123,9 @@ int RunPatchVerify(const Arguments& arguments) {
     if (!shown.ok()) return ReportFailure(shown.message());
     if (!difference.empty()) return ReportFailure("record " + std::to_string(k) + ": " + difference);
   }
-  return WriteStandardOutput("ok: the patch gives records 1 to " + std::to_string(patched.records.size()) +
-                             " of NEW's " + std::to_string(info.recordCount) + "\n")
+  return ReportSummary(arguments, "",
+                       "ok: the patch gives records 1 to " + std::to_string(patched.records.size()) + " of NEW's " +
+                           std::to_string(info.recordCount))
              ? 0
              : kFailure;
 }
@@ -153,13 +154,13 @@ const Command kPatchApplyCommand = {
 
 const Command kPatchVerifyCommand = {
     "patch verify",
-    "OLD NEW PATCH",
+    "OLD NEW PATCH [-q]",
     "check that the patch applied to OLD gives NEW",
     "Exit status 0 when the patch gives as many records as NEW holds, and each\n"
     "equals NEW's record of the same number; 1, with the first difference, when\n"
-    "not.\n",
+    "not. -q (--quiet) leaves out the summary line.\n",
     {},
-    {},
+    {"--quiet"},
     3,
     3,
     3,

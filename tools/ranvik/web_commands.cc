@@ -41,7 +41,7 @@ int RunWebCheck(const Arguments& arguments) {
   const std::string note = ranvik::UnsignedNote(programFolder);
   if (!note.empty()) std::fprintf(stderr, "ranvik: note: %s\n", note.c_str());
   const std::string text =
-      arguments.Flag("--json") ? WebCheckJson(repairs, findings, repair) : WebCheckText(repairs, findings);
+      arguments.Flag("--json") ? WebCheckJson(repairs, findings, repair) : WebCheckText(repairs, findings, arguments.Flag("--quiet"));
   if (!WriteStandardOutput(text)) return kFailure;
   return ranvik::CountProblems(findings) == 0 ? 0 : kFailure;
 }
@@ -176,7 +176,7 @@ const Command kWebWithdrawCommand = {
 
 const Command kWebCheckCommand = {
     "web check",
-    "PROGRAM_FOLDER [--repair] [--wait] [--json]",
+    "PROGRAM_FOLDER [--repair] [--wait] [-q] [--json]",
     "check the published web/ folder against the releases in dat/ before it is uploaded",
     "Checks what Dropshelf publishes beside the programs in PROGRAM_FOLDER: that\n"
     "the manifest lists exactly the archives in dat/ with their sizes and SHA-256,\n"
@@ -192,7 +192,7 @@ const Command kWebCheckCommand = {
     "release was dropped: clients that took the newer one do not go back), then\n"
     "ok or the number of problems; exit status 0 only when there is no problem.\n"
     "Without --repair nothing is changed. --wait first waits until every\n"
-    "Difforge at work has ended.\n"
+    "Difforge at work has ended. -q (--quiet) leaves out the last line.\n"
     "\n"
     "--repair first waits for the lock that releases take in turn and finishes or\n"
     "undoes a release that was stopped halfway, as the next drop would, and waits\n"
@@ -203,7 +203,7 @@ const Command kWebCheckCommand = {
     "that a generator is still writing), and then checks again. --json prints the\n"
     "findings (and the repairs) as one JSON object.\n",
     {},
-    {"--repair", "--wait", "--json"},
+    {"--repair", "--wait", "--quiet", "--json"},
     1,
     1,
     0,

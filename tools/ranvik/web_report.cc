@@ -2,8 +2,9 @@
 
 namespace ranvik_cli {
 
-// One line per repair step and per finding, then the outcome.
-std::string WebCheckText(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
+// One line per repair step and per finding, then the outcome unless `quiet`.
+std::string WebCheckText(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
+                         bool quiet) {
   std::string text;
   for (const ranvik::WebRepair& repair : repairs) {
     text += repair.outcome.ok() ? "repaired: " + repair.path + ": " + repair.action + "\n"
@@ -13,6 +14,7 @@ std::string WebCheckText(const std::vector<ranvik::WebRepair>& repairs, const st
     text += (finding.isProblem ? "" : "warning: ") + finding.path + ": " + finding.problem + "\n";
   }
   const size_t problems = ranvik::CountProblems(findings);
+  if (quiet) return text;
   text += problems == 0 ? "ok: the web folder holds\n"
                         : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
   return text;

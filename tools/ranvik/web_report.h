@@ -12,8 +12,9 @@
 namespace ranvik_cli {
 
 // One line per repair step and per finding ("warning: " before a warning),
-// then "ok: the web folder holds" or the number of problems.
-std::string WebCheckText(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings);
+// then, unless `quiet`, "ok: the web folder holds" or the number of problems.
+std::string WebCheckText(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
+                         bool quiet = false);
 
 // {"ok": ..., "findings": [...], "repairs": [...] (when `repaired`)} and a line end.
 std::string WebCheckJson(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
