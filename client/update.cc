@@ -16,12 +16,10 @@
 #include "platform/utf.h"
 #include "format/records_digest.h"
 #include "format/release_manifest.h"
+#include "format/version_list.h"
 
 namespace ranvik {
 namespace {
-
-// The version list is a short text; this bound is far above any real one.
-constexpr uint64_t kLargestVersionList = uint64_t{64} << 10;
 
 // A failed request is a failed download, unless the URL or the reply's size was refused.
 Status RequestFailure(const Status& status) {
@@ -107,7 +105,7 @@ class Update {
   // The target version and the manifest's releases.
   Status LearnReleases() {
     std::string text, url;
-    RANVIK_RETURN_IF_ERROR(Fetch(kVersionListName, kLargestVersionList, &text, &url));
+    RANVIK_RETURN_IF_ERROR(Fetch(kVersionListName, kListFileLimit, &text, &url));
     uint32_t version = 0;
     Status status = ReadTargetVersion(text, url, &version);
     if (!status.ok()) return status.As(Status::Code::kBadPublication);

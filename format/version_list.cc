@@ -56,6 +56,11 @@ Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, 
 Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
                           const std::u16string& versionText) {
   const std::string bytes = ReplaceSection(earlierBytes, kSectionName, {versionText});
+  if (bytes.size() > kListFileLimit) {
+    return Status::TooLarge(platform::Utf8FromUtf16(listFile),
+                            "the new list would take " + std::to_string(bytes.size()) + " bytes, more than the " +
+                                std::to_string(kListFileLimit) + " bytes that a version list may hold");
+  }
   return platform::WriteFileAtomically(listFile, {platform::ByteSpan{bytes.data(), bytes.size()}});
 }
 

@@ -16,9 +16,11 @@
 
 namespace ranvik {
 
-// The largest list file that is read: 1 MiB holds a hundred thousand
-// versions, so a larger file is no version list.
-constexpr size_t kListFileLimit = 1 << 20;
+// The largest list file, the one bound of the publisher that writes it, the
+// check and the clients that read it: 64 KiB holds six thousand versions
+// (a release leaves one), so a larger file is no version list. A release
+// never makes the list larger than that.
+constexpr size_t kListFileLimit = size_t{64} << 10;
 
 // The lines of the list in file order; empty for a missing file or section.
 SplitList ParseVersionList(const std::string& listFileBytes);
@@ -39,7 +41,9 @@ Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, 
 
 // Replaces the list by the one line `versionText`, keeping the rest of
 // `earlierBytes` (the file as it was read), through a temporary file renamed
-// into place. On failure the old file is unchanged.
+// into place. On failure the old file is unchanged; TooLarge, and nothing
+// written, when the new file would exceed kListFileLimit (the section is
+// rewritten with CRLF line ends, so an LF-only file grows).
 Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
                         const std::u16string& versionText);
 

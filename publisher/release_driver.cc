@@ -6,6 +6,7 @@
 #include "format/program_folder.h"
 #include "database/ranvik_reader.h"
 #include "format/release_names.h"
+#include "platform/digest.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "publisher/file_backup.h"
@@ -25,13 +26,29 @@ Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
   return FolderOfProgramFile(program.path, folder);
 }
 
+// A database whose version record holds no date has version 0, which no
+// client takes for a release (format/target_version.h).
+Status NoClientTakesVersion0(const std::u16string& database) {
+  return Status::InvalidArgument(platform::Utf8FromUtf16(database),
+                                 "version 0: its version record holds no date, and no client takes version 0");
+}
+
 // ---- The journal's steps ----------------------------------------------------
 
-// Records, before the run's first change, what it is about to do.
-bool RecordIntent(const ReleasePaths& paths, uint32_t version, const SplitList& listed, Operator* theOperator) {
-  const std::string journal = EncodeReleaseJournal(ReleaseJournal{version, LinesOf(listed)});
-  const Status recorded =
-      platform::WriteFileAtomically(paths.journal, {platform::ByteSpan{journal.data(), journal.size()}});
+// Records, before the run's first change, what it is about to do: with the
+// size and digest of the archive to make, which alone let a later run take
+// an archive of that name for this run's.
+bool RecordIntent(const ReleasePaths& paths, uint32_t version, const platform::ByteSpan& archive,
+                  const SplitList& listed, Operator* theOperator) {
+  ReleaseJournal intent{version, archive.size, "", LinesOf(listed)};
+  platform::Sha256 digest;
+  Status recorded = digest.Init();
+  if (recorded.ok()) recorded = digest.Update(archive.data, archive.size);
+  if (recorded.ok()) recorded = digest.Final(&intent.archiveSha256);
+  if (recorded.ok()) {
+    const std::string journal = EncodeReleaseJournal(intent);
+    recorded = platform::WriteFileAtomically(paths.journal, {platform::ByteSpan{journal.data(), journal.size()}});
+  }
   if (recorded.ok()) return true;
   theOperator->ReportFailure("cannot record", recorded);
   return false;
@@ -107,7 +124,7 @@ const char* Release(const ReleasePaths& paths, const RanvikReader& reader, Opera
   }
   if (archived) return kDuplicateNotice;
 
-  if (!RecordIntent(paths, version, listed, theOperator)) return kFailureNotice;
+  if (!RecordIntent(paths, version, reader.FileBytes(), listed, theOperator)) return kFailureNotice;
   // The archive is the bytes that the reader checked, not the file that the
   // dropped path names now.
   const Status copied = platform::WriteFileNoReplace(archive, {reader.FileBytes()});
@@ -202,6 +219,10 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   // A file whose index does not lie inside it passes the rules, but is no database to release.
   if (!reader.IsValid() || !reader.CheckIndexInFile().ok()) return theOperator->ShowMessage(kDropPrompt);
   theOperator->NoteVersion(reader.GetInfo().version);
+  if (reader.GetInfo().version == 0) {
+    theOperator->ReportFailure("cannot release", NoClientTakesVersion0(arguments[1]));
+    return theOperator->ShowMessage(kFailureNotice);
+  }
 
   std::u16string programFolder;
   const Status located = ProgramFolderOf(program, &programFolder);

@@ -152,7 +152,7 @@ TEST_F(DropshelfFaultTest, ArchiveThatCannotBeMadeIsAFailureUnlessItExists) {
 // archive through but not the list.
 TEST_F(DropshelfFaultTest, UndoneReleaseLeavesTheFullReleasesAsTheyWere) {
   ProgramFolder programs;
-  WriteFile(programs.Child("versions.ini"), "[other]\r\n" + std::string(65536, 'o') + "\r\n");
+  WriteFile(programs.Child("versions.ini"), "[other]\r\n" + std::string(32768, 'o') + "\r\n");
   const std::string january = WriteDatabase(drops_.Child("january.dat"), Release(1, 1));
   ExpectShown(DropLimited(programs, january, kNoLimit), kSuccessNotice);
   ASSERT_TRUE(FileExists(programs.Child("web/manifest.txt")));

@@ -135,7 +135,7 @@ TEST_F(HostileFilesTest, NoFileIsReadWholeThatItsFormatDoesNotAllow) {
   ASSERT_EQ(truncate(programs.Child("versions.ini").c_str(), off_t{3} << 30), 0);
   const ProgramOutcome release = limited(programs.Program("Dropshelf"), {older_});
   ExpectShown(release, kFailureNotice);
-  EXPECT_NE(release.standardError.find("versions.ini: larger than the 1048576 bytes it may hold"), std::string::npos)
+  EXPECT_NE(release.standardError.find("versions.ini: larger than the 65536 bytes it may hold"), std::string::npos)
       << release.standardError;
   ExpectShown(limited(programs.Program("Dropshelf"), {sparse}), kDropPrompt);
 }

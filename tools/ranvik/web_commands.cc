@@ -20,6 +20,14 @@ ranvik::Status ProgramFolder(const std::string& argument, std::u16string* folder
   return ranvik::Status::OK();
 }
 
+// The folder holds when nothing was found, and no repair that was tried failed.
+bool Holds(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
+  for (const ranvik::WebRepair& repair : repairs) {
+    if (!repair.outcome.ok()) return false;
+  }
+  return findings.empty();
+}
+
 // One line per repair step and per finding, then the outcome.
 std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
   std::string text;
@@ -31,6 +39,7 @@ std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vecto
     text += finding.path + ": " + finding.problem + "\n";
   }
   const size_t problems = findings.size();
+  if (problems == 0 && !Holds(repairs, findings)) return text + "a repair failed\n";
   text += problems == 0 ? "ok: the web folder holds\n"
                         : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
   return text;
@@ -39,7 +48,7 @@ std::string Text(const std::vector<ranvik::WebRepair>& repairs, const std::vecto
 std::string Json(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
                  bool repaired) {
   JsonWriter json;
-  json.BeginObject().Key("ok").Bool(findings.empty()).Key("findings").BeginArray();
+  json.BeginObject().Key("ok").Bool(Holds(repairs, findings)).Key("findings").BeginArray();
   for (const ranvik::WebFinding& finding : findings) {
     json.BeginObject()
         .Key("kind")
@@ -84,7 +93,7 @@ int RunWebCheck(const Arguments& arguments) {
   }
   const std::string text = arguments.Flag("--json") ? Json(repairs, findings, repair) : Text(repairs, findings);
   if (!WriteStandardOutput(text)) return kFailure;
-  return findings.empty() ? 0 : kFailure;
+  return Holds(repairs, findings) ? 0 : kFailure;
 }
 
 }  // namespace
@@ -102,6 +111,7 @@ const Command kWebCheckCommand = {
     "the copy of versions.ini. Prints one line per problem (a note where a patch\n"
     "gives the newer records of an archive that another tool laid out), then ok\n"
     "or the number of problems; exit status 0 only when there is no problem.\n"
+    "A release left stopped halfway (release.journal) is a problem too.\n"
     "Without --repair nothing is changed.\n"
     "\n"
     "--repair first waits for the lock that releases take in turn and finishes or\n"
@@ -109,7 +119,8 @@ const Command kWebCheckCommand = {
     "makes what a release would have made: the missing or damaged patches, by\n"
     "running the folder's Difforge and waiting for it, the full copies, the\n"
     "manifest and the published list; it removes patches left half-made (not those\n"
-    "that a generator is still writing), and then checks again. --json prints the\n"
+    "that a generator is still writing), and then checks again; exit status 0\n"
+    "only when every repair succeeded and nothing is left. --json prints the\n"
     "findings (and the repairs) as one JSON object.\n",
     {},
     {"--repair", "--json"},

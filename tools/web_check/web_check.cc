@@ -18,6 +18,7 @@
 #include "publisher/publish_release_files.h"
 #include "publisher/release_driver.h"
 #include "format/release_manifest.h"
+#include "publisher/release_journal.h"
 #include "publisher/release_recovery.h"
 #include "format/target_version.h"
 #include "format/version_list.h"
@@ -106,6 +107,7 @@ class WebChecker {
     CheckPatchFolders();
     CheckChain();
     CheckVersionList();
+    CheckJournal();
     return std::move(findings_);
   }
 
@@ -163,6 +165,25 @@ class WebChecker {
     }
   }
 
+  // A journal left behind blocks every release until it is recovered; one
+  // that cannot be read is told why.
+  void CheckJournal() {
+    bool stopped = false;
+    const Status looked = platform::Exists(paths_.journal, &stopped);
+    if (looked.ok() && !stopped) return;
+    std::string recorded;
+    ReleaseJournal journal{};
+    Status read = looked.ok() ? platform::ReadWholeFile(paths_.journal, kJournalFileLimit, &recorded) : looked;
+    if (read.ok()) read = DecodeReleaseJournal(recorded, &journal);
+    const std::string problem = "a release of version " + VersionText(journal.version) +
+                                " was stopped halfway, and every release is refused until --repair or the next drop "
+                                "finishes or undoes it";
+    Report(WebFindingKind::kJournal, paths_.journal,
+           read.ok() ? problem
+                     : "a release was stopped halfway, and its journal cannot be recovered: " +
+                           ProblemOf(read, paths_.journal) + "; every release is refused until it is mended or removed");
+  }
+
   // Each archive is described, and its full copy checked, while its bytes are at hand.
   void CheckArchives() {
     const Status listed = ListArchives(paths_.datFolder, &archived_);
@@ -172,6 +193,10 @@ class WebChecker {
     }
     withFullCopies_ = VersionsWithFullCopies(archived_, hasTarget_ || archived_.empty() ? target_ : archived_.back());
     for (const uint32_t version : archived_) {
+      if (version == 0) {
+        Report(WebFindingKind::kArchive, ArchiveFile(version),
+               "version 0, a database whose version record holds no date: no client takes it");
+      }
       ManifestEntry entry;
       std::string database;
       const Status described = DescribeArchive(paths_.datFolder, version, &entry, &database);
@@ -571,6 +596,7 @@ const char* WebFindingKindName(WebFindingKind kind) {
     case WebFindingKind::kPatch: return "patch";
     case WebFindingKind::kMissingPatch: return "missing_patch";
     case WebFindingKind::kPatchInProgress: return "patch_in_progress";
+    case WebFindingKind::kJournal: return "journal";
   }
   return "unknown";
 }

@@ -13,7 +13,9 @@
 //   - every release but the first has the patch from the release before it;
 //   - no patch is still being made (a temporary file in a patch folder);
 //   - web/versions.txt is the byte copy of versions.ini, read as a client
-//     reads it, and names an archived release.
+//     reads it, and names an archived release;
+//   - no release was left stopped halfway (release.journal): until it is
+//     finished or undone, every release is refused.
 //
 // Whatever does not hold is one finding, with the file it concerns. The check
 // reads and changes nothing. The repair makes what a release would have made:
@@ -43,6 +45,7 @@ enum class WebFindingKind {
   kPatch,            // a patch that is damaged or does not lead to its newer archive
   kMissingPatch,     // the patch from one release to the next is not there
   kPatchInProgress,  // a temporary file in a patch folder: a patch being made, or left half-made
+  kJournal,          // release.journal: a release stopped halfway
 };
 
 // What the repair does about a finding.
@@ -67,7 +70,8 @@ struct WebFinding {
 };
 
 // The kind's name for scripts: "folder", "archive", "version_list",
-// "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress".
+// "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress",
+// "journal".
 const char* WebFindingKindName(WebFindingKind kind);
 
 // Checks the web/ folder of `programFolder` (which ends with its separator).
