@@ -11,6 +11,11 @@
 namespace ranvik {
 namespace {
 
+// How long a generator waits for a turn, in seconds: a turn is the diff of
+// two databases, which takes seconds, so an hour of turns held means
+// generators that hang, and this one gives up rather than wait for ever.
+constexpr double kTurnPatience = 3600;
+
 // One turn per processor, and one when the count is unknown.
 unsigned TurnCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -24,7 +29,7 @@ Status FindProgramFolder(std::u16string* folder) {
 
 Status TakeTurn(const std::u16string& programFolder, platform::FileLock* turn) {
   RANVIK_RETURN_IF_ERROR(platform::CreateFolder(TurnFolderIn(programFolder)));
-  return platform::FileLock::AcquireAny(TurnFilesIn(programFolder, TurnCount()), turn);
+  return platform::FileLock::AcquireAny(TurnFilesIn(programFolder, TurnCount()), kTurnPatience, turn);
 }
 
 }  // namespace
@@ -35,9 +40,13 @@ GeneratorTurn::GeneratorTurn(const std::vector<std::u16string>& arguments) : rec
   if (taken_.ok()) taken_ = TakeTurn(programFolder_, &turn_);
 }
 
+Status GeneratorTurn::CanWork() const {
+  return taken_.code() == Status::Code::kTryLater ? taken_.Within("gave up waiting for a turn") : Status::OK();
+}
+
 void GeneratorTurn::Finish(const Status& outcome) {
   std::string line = record_ + (outcome.ok() ? ": patch written" : ": no patch: " + outcome.message());
-  if (!taken_.ok()) line += " (worked without a turn: " + taken_.message() + ")";
+  if (!taken_.ok() && CanWork().ok()) line += " (worked without a turn: " + taken_.message() + ")";
   // Nothing can be shown of a log that cannot be written: Difforge prints nothing.
   if (!programFolder_.empty()) platform::AppendLogLine(LogFileIn(programFolder_), line);
   turn_.Release();

@@ -31,7 +31,7 @@ class Status {
     kWrongResult,      // what was made is not the release it should be
     kNetwork,          // a download failed
     kBadPublication,   // a publisher's list, manifest or full copy is malformed
-    kTryLater,         // the publisher is in the middle of a release
+    kTryLater,         // the publisher is in the middle of a release, or a lock is still held by another
     kInternal,         // a failure of none of the kinds above
   };
 

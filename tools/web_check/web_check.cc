@@ -461,23 +461,7 @@ class WebRepairer {
  public:
   WebRepairer(const ReleasePaths& paths, std::vector<WebRepair>* repairs) : paths_(paths), repairs_(repairs) {}
 
-  void Repair(const std::vector<WebFinding>& findings) {
-    MakePatches(findings);
-    MakeFullReleases(findings);
-    for (const WebFinding& finding : findings) {
-      if (finding.repair == WebRepairAction::kPublishList) {
-        Record(paths_.publishedList, "published the version list",
-               PublishVersionList(paths_.listFile, paths_.publishedList));
-        break;
-      }
-    }
-  }
-
- private:
-  void Record(const std::u16string& path, const std::string& action, const Status& outcome) {
-    repairs_->push_back({Utf8(path), action, outcome});
-  }
-
+  // The patches, by Difforge runs that take their turns among the generators.
   void MakePatches(const std::vector<WebFinding>& findings) {
     std::set<Pair> pairs;
     for (const WebFinding& finding : findings) {
@@ -496,6 +480,24 @@ class WebRepairer {
       if (outcome.ok()) outcome = platform::Exists(path, &held);
       if (!outcome.ok() || !held) Record(path, "removed the temporary file", outcome);
     }
+  }
+
+  // The full copies, the manifest and the published list, which a release
+  // writes too: for the holder of the release lock.
+  void PublishFiles(const std::vector<WebFinding>& findings) {
+    MakeFullReleases(findings);
+    for (const WebFinding& finding : findings) {
+      if (finding.repair == WebRepairAction::kPublishList) {
+        Record(paths_.publishedList, "published the version list",
+               PublishVersionList(paths_.listFile, paths_.publishedList));
+        break;
+      }
+    }
+  }
+
+ private:
+  void Record(const std::u16string& path, const std::string& action, const Status& outcome) {
+    repairs_->push_back({Utf8(path), action, outcome});
   }
 
   // Runs Difforge as a release starts it, with the newer archive first, in
@@ -610,13 +612,29 @@ void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>
                      std::vector<WebFinding>* findings) {
   const ReleasePaths paths = PathsBeside(programFolder);
   repairs->clear();
-  // No release runs while the repair holds the lock that releases take in turn.
-  platform::FileLock lock;
-  const Status locked = LockReleases(programFolder, &lock);
-  if (!locked.ok()) {
-    repairs->push_back({Utf8(paths.lockFile), "took the release lock", locked});
-  } else if (FinishStoppedRelease(paths, repairs)) {
-    WebRepairer(paths, repairs).Repair(CheckWebFolder(programFolder));
+  // No release runs while the repair holds the lock that releases take in
+  // turn; it holds it only while it writes what a release writes, never
+  // while it waits for a generator.
+  const auto lockReleases = [&](platform::FileLock* lock) {
+    const Status locked = LockReleases(programFolder, lock);
+    if (!locked.ok()) repairs->push_back({Utf8(paths.lockFile), "took the release lock", locked});
+    return locked.ok();
+  };
+  std::vector<WebFinding> found;
+  {
+    platform::FileLock lock;
+    if (!lockReleases(&lock) || !FinishStoppedRelease(paths, repairs)) {
+      *findings = CheckWebFolder(programFolder);
+      return;
+    }
+    found = CheckWebFolder(programFolder);
+  }
+  WebRepairer repairer(paths, repairs);
+  // Difforge writes each patch whole, as the generators of a release do.
+  repairer.MakePatches(found);
+  {
+    platform::FileLock lock;
+    if (lockReleases(&lock)) repairer.PublishFiles(found);
   }
   *findings = CheckWebFolder(programFolder);
 }

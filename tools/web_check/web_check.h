@@ -87,11 +87,14 @@ struct WebRepair {
 };
 
 // Takes the release lock (waiting as a release does), finishes or undoes a
-// release that was cut off, checks the folder, repairs what the findings
-// allow, and checks it again; a release dropped meanwhile waits for it. A
-// lock that cannot be taken or a recovery that fails is a failed repair, and
-// nothing else is repaired then. *repairs gets the steps taken, *findings
-// what the second check found.
+// release that was cut off, checks the folder, and lets the lock go while it
+// runs the generators of the missing or damaged patches, each waiting for
+// its turn among the generators; then takes the lock again for the full
+// copies, the manifest and the published list, and checks the folder again.
+// A release dropped meanwhile waits only for the lock's holder. A lock that
+// cannot be taken or a recovery that fails is a failed repair, and nothing
+// else is repaired then. *repairs gets the steps taken, *findings what the
+// second check found.
 void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>* repairs,
                      std::vector<WebFinding>* findings);
 
