@@ -49,7 +49,7 @@ Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, 
   *version = static_cast<uint32_t>(LineValue(line));
   const std::string quoted = "\"" + platform::Utf8FromUtf16(line) + "\"";
   if (VersionName(*version) != line) return Status::InvalidArgument(quoted, "not the decimal text of a version");
-  const Status found = platform::FindPlainFile(datFolder + platform::kPathSeparator + ArchiveName(*version));
+  const Status found = platform::FindPlainFileInside(datFolder, datFolder + platform::kPathSeparator + ArchiveName(*version));
   return found.Within(quoted);
 }
 
@@ -64,8 +64,9 @@ Status ReplaceVersionList(const std::u16string& listFile, const std::string& ear
   return platform::WriteFileAtomically(listFile, {platform::ByteSpan{bytes.data(), bytes.size()}});
 }
 
-Status PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList) {
-  return platform::CopyFileReplacing(listFile, publishedList);
+Status PublishVersionList(const std::u16string& listFile, const std::u16string& webFolder,
+                          const std::u16string& publishedList) {
+  return platform::CopyFileInside(listFile, webFolder, publishedList);
 }
 
 }  // namespace ranvik

@@ -35,7 +35,7 @@ bool ListsVersion(const SplitList& list, uint32_t version);
 
 // The version that a listed line names, when the line is exactly the decimal
 // text of a version, as VersionName writes it, and that version's archive is a
-// plain file in `datFolder`: the only lines that a patch is made from. Any
+// plain file in `datFolder`, no link: the only lines that a patch is made from. Any
 // other line names no file of ours; the failure tells why, the line quoted.
 Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, uint32_t* version);
 
@@ -47,8 +47,10 @@ Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, 
 Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
                         const std::u16string& versionText);
 
-// Publishes the list: an atomic byte copy of the list file over `publishedList`.
-Status PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList);
+// Publishes the list: an atomic byte copy of the list file over
+// `publishedList` in `webFolder`, which must be no link (the list file may be).
+Status PublishVersionList(const std::u16string& listFile, const std::u16string& webFolder,
+                          const std::u16string& publishedList);
 
 }  // namespace ranvik
 

@@ -169,7 +169,9 @@ ReleasePaths PathsBeside(const std::u16string& folder) {
   return paths;
 }
 
-Status PublishRelease(const ReleasePaths& paths) { return PublishVersionList(paths.listFile, paths.publishedList); }
+Status PublishRelease(const ReleasePaths& paths) {
+  return PublishVersionList(paths.listFile, paths.webFolder, paths.publishedList);
+}
 
 // Starts one generator per version listed, in the patch folder of the newer
 // of the two versions, for the lines that name an archived version; a line
@@ -190,7 +192,8 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
     }
     const std::u16string patchFolder =
         paths.webFolder + platform::kPathSeparator + NamesOfPatch(listedVersion, version).folder;
-    const Status created = platform::CreateFolder(patchFolder);
+    // The generator writes into it: a link there would have it write elsewhere.
+    const Status created = platform::CreateFolderInside(paths.webFolder, patchFolder);
     if (!created.ok()) {
       theOperator->ReportFailure("cannot create", created);
       allStarted = false;

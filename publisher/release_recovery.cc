@@ -71,28 +71,30 @@ Status FinishOrUndo(const ReleasePaths& paths, const ReleaseJournal& journal, Op
 // the manifest and the patches.
 Status RemoveAbandonedFiles(const ReleasePaths& paths) {
   const std::u16string fullFolder = paths.webFolder + platform::kPathSeparator + u"full";
+  // Nothing below dat/ and web/ is reached through a link.
   const struct {
+    const std::u16string& root;
     const std::u16string& folder;
     const char16_t* targetEnding;
   } places[] = {
-      {paths.programFolder, u"versions.ini"},
-      {paths.programFolder, u"release.journal"},
-      {paths.datFolder, u".dat"},
-      {paths.webFolder, u"versions.txt"},
-      {paths.webFolder, u"manifest.txt"},
-      {fullFolder, u".lzma"},
+      {paths.programFolder, paths.programFolder, u"versions.ini"},
+      {paths.programFolder, paths.programFolder, u"release.journal"},
+      {paths.datFolder, paths.datFolder, u".dat"},
+      {paths.webFolder, paths.webFolder, u"versions.txt"},
+      {paths.webFolder, paths.webFolder, u"manifest.txt"},
+      {paths.webFolder, fullFolder, u".lzma"},
   };
   for (const auto& place : places) {
-    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(place.folder, place.targetEnding));
+    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(place.root, place.folder, place.targetEnding));
   }
   std::vector<platform::FolderEntry> entries;
-  const Status listed = platform::ListFolder(paths.webFolder, &entries);
+  const Status listed = platform::ListFolderInside(paths.webFolder, paths.webFolder, &entries);
   if (listed.IsNotFound()) return Status::OK();
   RANVIK_RETURN_IF_ERROR(listed);
   for (const platform::FolderEntry& entry : entries) {
     if (!entry.isFolder) continue;
     const std::u16string patchFolder = paths.webFolder + platform::kPathSeparator + entry.name;
-    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(patchFolder, u".dif"));
+    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(paths.webFolder, patchFolder, u".dif"));
   }
   return Status::OK();
 }

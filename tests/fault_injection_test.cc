@@ -204,7 +204,7 @@ constexpr char kStrace[] = "/usr/bin/strace";
 
 // The system calls at which a release changes the folder or starts a
 // generator, and at whose entry a kill stops it before the change.
-const char* const kSteps[] = {"flock", "write", "fsync", "rename", "renameat2", "unlink", "mkdir", "clone"};
+const char* const kSteps[] = {"flock", "write", "fsync", "renameat", "renameat2", "unlink", "mkdir", "mkdirat", "clone"};
 
 // Runs `program` under strace, which kills it as it enters its `count`-th
 // call of `step`. Its exit status is -1 when it was killed.
@@ -299,7 +299,7 @@ TEST_F(DropshelfKillTest, TheNextRunRemovesAKilledGeneratorsTemporaryFile) {
   const std::string patchFolder = programs.Child("web/20260202");
   ASSERT_TRUE(WaitUntilNoProcessWorksIn(patchFolder, kGeneratorPatience));
   ASSERT_TRUE(platform::RemoveFile(Wide(patchFolder + "/20260101-20260202.dif")).ok());
-  const ProgramOutcome killed = RunKilledAt("rename", 1, programs.Program("Difforge"),
+  const ProgramOutcome killed = RunKilledAt("renameat", 1, programs.Program("Difforge"),
                                             {programs.Child("dat/20260202.dat"), programs.Child("dat/20260101.dat")},
                                             patchFolder);
   ASSERT_EQ(killed.exitStatus, -1);

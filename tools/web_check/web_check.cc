@@ -9,6 +9,7 @@
 #include "client/apply_patch.h"
 #include "database/database_builder.h"
 #include "database/ranvik_reader.h"
+#include "format/program_folder.h"
 #include "format/release_names.h"
 #include "format/full_copy.h"
 #include "format/patch_format.h"
@@ -108,6 +109,7 @@ class WebChecker {
     CheckChain();
     CheckVersionList();
     CheckJournal();
+    CheckLinks();
     return std::move(findings_);
   }
 
@@ -162,6 +164,31 @@ class WebChecker {
     } else if (!IsArchived(target)) {
       Report(WebFindingKind::kVersionList, paths_.publishedList,
              "names version " + VersionText(target) + ", which has no archive in " + Utf8(paths_.datFolder));
+    }
+  }
+
+  // No program of ours follows a link inside dat/, web/ (and its folders) or
+  // generator-slots/, and none writes through one: each is a finding, which
+  // no repair mends.
+  void CheckLinks() {
+    const std::u16string slots = TurnFolderIn(paths_.programFolder);
+    std::vector<std::pair<std::u16string, std::u16string>> folders = {
+        {paths_.datFolder, paths_.datFolder}, {paths_.webFolder, paths_.webFolder}, {slots, slots}};
+    for (size_t k = 0; k < folders.size(); ++k) {
+      const std::u16string root = folders[k].first;
+      const std::u16string folder = folders[k].second;
+      std::vector<platform::FolderEntry> entries;
+      if (!platform::ListFolderInside(root, folder, &entries).ok()) continue;  // told of where it is read
+      std::sort(entries.begin(), entries.end(),
+                [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
+      for (const platform::FolderEntry& entry : entries) {
+        const std::u16string path = Child(folder, entry.name);
+        if (entry.isFolder && root == paths_.webFolder) folders.push_back({root, path});
+        if (!entry.isLink) continue;
+        Report(WebFindingKind::kLink, path,
+               "a symbolic link inside " + Utf8(root) +
+                   ", which no program of ours follows or writes through: a file or folder of ours must stand here");
+      }
     }
   }
 
@@ -220,7 +247,7 @@ class WebChecker {
   // Only the two releases that clients take whole have full copies.
   void CheckNoOtherFullCopies() {
     std::vector<platform::FolderEntry> entries;
-    if (!platform::ListFolder(FullCopyFolder(paths_.webFolder), &entries).ok()) return;
+    if (!platform::ListFolderInside(paths_.webFolder, FullCopyFolder(paths_.webFolder), &entries).ok()) return;
     std::vector<std::u16string> names;
     for (const platform::FolderEntry& entry : entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
@@ -324,7 +351,7 @@ class WebChecker {
 
   void CheckPatchFolders() {
     std::vector<platform::FolderEntry> entries;
-    const Status listed = platform::ListFolder(paths_.webFolder, &entries);
+    const Status listed = platform::ListFolderInside(paths_.webFolder, paths_.webFolder, &entries);
     if (!listed.ok()) {
       // Without web/ the list and the manifest are reported missing already.
       if (!listed.IsNotFound()) Report(WebFindingKind::kFolder, paths_.webFolder, ProblemOf(listed, paths_.webFolder));
@@ -333,7 +360,8 @@ class WebChecker {
     std::vector<uint32_t> folders;
     for (const platform::FolderEntry& entry : entries) {
       uint32_t version = 0;
-      if (VersionOfName(entry.name, &version)) folders.push_back(version);
+      // A link is told of by CheckLinks and never followed.
+      if (!entry.isLink && VersionOfName(entry.name, &version)) folders.push_back(version);
     }
     std::sort(folders.begin(), folders.end());
     for (const uint32_t newer : folders) CheckPatchFolder(newer);
@@ -342,13 +370,15 @@ class WebChecker {
   void CheckPatchFolder(uint32_t newer) {
     const std::u16string folder = Child(paths_.webFolder, VersionName(newer));
     std::vector<platform::FolderEntry> entries;
-    const Status listed = platform::ListFolder(folder, &entries);
+    const Status listed = platform::ListFolderInside(paths_.webFolder, folder, &entries);
     if (!listed.ok()) {
       Report(WebFindingKind::kFolder, folder, ProblemOf(listed, folder));
       return;
     }
     std::vector<std::u16string> names;
-    for (const platform::FolderEntry& entry : entries) names.push_back(entry.name);
+    for (const platform::FolderEntry& entry : entries) {
+      if (!entry.isLink) names.push_back(entry.name);
+    }
     std::sort(names.begin(), names.end());
     std::vector<std::u16string> temporaries;
     for (const std::u16string& name : names) {
@@ -475,7 +505,7 @@ class WebRepairer {
     for (const WebFinding& finding : findings) {
       if (finding.repair != WebRepairAction::kRemoveTemporary) continue;
       const std::u16string path = platform::Utf16FromUtf8(finding.path);
-      Status outcome = platform::RemoveIfAbandoned(path);
+      Status outcome = platform::RemoveIfAbandoned(paths_.webFolder, path);
       bool held = false;
       if (outcome.ok()) outcome = platform::Exists(path, &held);
       if (!outcome.ok() || !held) Record(path, "removed the temporary file", outcome);
@@ -489,7 +519,7 @@ class WebRepairer {
     for (const WebFinding& finding : findings) {
       if (finding.repair == WebRepairAction::kPublishList) {
         Record(paths_.publishedList, "published the version list",
-               PublishVersionList(paths_.listFile, paths_.publishedList));
+               PublishVersionList(paths_.listFile, paths_.webFolder, paths_.publishedList));
         break;
       }
     }
@@ -509,7 +539,7 @@ class WebRepairer {
     const std::u16string patch = Child(folder, names.file);
     std::string before;
     const bool stood = platform::ReadWholeFile(patch, kMostWebFileBytes, &before).ok();
-    Status outcome = platform::CreateFolder(folder);
+    Status outcome = platform::CreateFolderInside(paths_.webFolder, folder);
     int exitStatus = 0;
     if (outcome.ok()) {
       outcome = platform::RunToCompletion(paths_.generator,
@@ -538,7 +568,7 @@ class WebRepairer {
     if (!rebuild) return;
     Status outcome;
     for (const std::u16string& fullCopy : fullCopies) {
-      if (outcome.ok()) outcome = platform::RemoveFile(fullCopy);
+      if (outcome.ok()) outcome = platform::RemoveFileInside(paths_.webFolder, fullCopy);
     }
     std::vector<uint32_t> versions;
     if (outcome.ok()) outcome = ListArchives(paths_.datFolder, &versions);
@@ -599,6 +629,7 @@ const char* WebFindingKindName(WebFindingKind kind) {
     case WebFindingKind::kMissingPatch: return "missing_patch";
     case WebFindingKind::kPatchInProgress: return "patch_in_progress";
     case WebFindingKind::kJournal: return "journal";
+    case WebFindingKind::kLink: return "link";
   }
   return "unknown";
 }

@@ -15,7 +15,9 @@
 //   - web/versions.txt is the byte copy of versions.ini, read as a client
 //     reads it, and names an archived release;
 //   - no release was left stopped halfway (release.journal): until it is
-//     finished or undone, every release is refused.
+//     finished or undone, every release is refused;
+//   - nothing inside dat/, web/ (at any level) or generator-slots/ is a
+//     symbolic link, which our programs neither follow nor write through.
 //
 // Whatever does not hold is one finding, with the file it concerns. The check
 // reads and changes nothing. The repair makes what a release would have made:
@@ -46,6 +48,7 @@ enum class WebFindingKind {
   kMissingPatch,     // the patch from one release to the next is not there
   kPatchInProgress,  // a temporary file in a patch folder: a patch being made, or left half-made
   kJournal,          // release.journal: a release stopped halfway
+  kLink,             // a symbolic link inside dat/, web/ or generator-slots/
 };
 
 // What the repair does about a finding.
@@ -71,7 +74,7 @@ struct WebFinding {
 
 // The kind's name for scripts: "folder", "archive", "version_list",
 // "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress",
-// "journal".
+// "journal", "link".
 const char* WebFindingKindName(WebFindingKind kind);
 
 // Checks the web/ folder of `programFolder` (which ends with its separator).
