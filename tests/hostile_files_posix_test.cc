@@ -282,10 +282,15 @@ TEST_F(HostileFilesDropshelfTest, ALinkInsideTheProgramsFoldersIsNeverFollowed) 
     if (c.message == kFailureNotice) {
       EXPECT_NE(dropped.standardError.find("Dropshelf: " + reported), std::string::npos) << dropped.standardError;
     } else {
-      ASSERT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20260202"), kGeneratorPatience));
-      const std::vector<std::string> log = programs.LogLines();
-      ASSERT_FALSE(log.empty());
-      EXPECT_NE(log.back().find(reported), std::string::npos) << log.back();
+      // Dropshelf does not wait for its generator, which logs when it is done.
+      const auto generatorLine = [&] {
+        for (const std::string& line : programs.LogLines()) {
+          if (line.rfind("Difforge ", 0) == 0) return line;
+        }
+        return std::string();
+      };
+      ASSERT_TRUE(WaitUntil([&] { return !generatorLine().empty(); }, kGeneratorPatience));
+      EXPECT_NE(generatorLine().find(reported), std::string::npos) << generatorLine();
     }
     const ProgramOutcome checked = Ranvik({"web", "check", "--json", programs.path()});
     EXPECT_EQ(checked.exitStatus, 1);
