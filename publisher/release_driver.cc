@@ -220,7 +220,13 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   // The reader holds the dropped file until the message has been closed.
   RanvikReader reader(arguments[1].c_str());
   // A file whose index does not lie inside it passes the rules, but is no database to release.
-  if (!reader.IsValid() || !reader.CheckIndexInFile().ok()) return theOperator->ShowMessage(kDropPrompt);
+  if (!reader.IsValid() || !reader.CheckIndexInFile().ok()) {
+    // A path that cannot be reached at all (missing, longer than the system
+    // allows, a folder) is told why, beside the prompt.
+    const Status reached = platform::FindPlainFile(arguments[1]);
+    if (!reached.ok()) theOperator->ReportFailure("cannot read", reached);
+    return theOperator->ShowMessage(kDropPrompt);
+  }
   theOperator->NoteVersion(reader.GetInfo().version);
   if (reader.GetInfo().version == 0) {
     theOperator->ReportFailure("cannot release", NoClientTakesVersion0(arguments[1]));

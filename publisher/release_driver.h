@@ -1,6 +1,7 @@
 // One run of Dropshelf: the release of the database named by argument 1.
 //
-// Validates the database, archives the bytes that were validated as
+// Validates the database (a path that cannot be read is told why beside the
+// drop prompt), archives the bytes that were validated as
 // dat/<version>.dat (never over an existing one), replaces the version list
 // in versions.ini by the new version and publishes it as web/versions.txt,
 // then starts one Difforge per version that was listed and is archived in

@@ -89,16 +89,31 @@ TEST_F(DropshelfTest, AsksForADatabaseAndTouchesNothing) {
   ProgramFolder programs;
   const std::string text = drops_.Child("not a database 提示.dat");
   WriteFile(text, "no database at all");
-  const std::vector<std::vector<std::string>> commandLines = {
-      {}, {text}, {drops_.Child("missing.dat")}, {drops_.Child("")}};
-  std::vector<std::string> logged;
-  for (const std::vector<std::string>& arguments : commandLines) {
-    ExpectShown(programs.Drop(arguments), kDropPrompt);
+  // A path that cannot be read at all is told why, beside the prompt: one
+  // longer than the system allows gave the prompt alone.
+  const struct {
+    std::vector<std::string> arguments;
+    bool unreadable;
+  } commandLines[] = {{{}, false},
+                      {{text}, false},
+                      {{drops_.Child("missing.dat")}, true},
+                      {{drops_.Child("")}, true},
+                      {{drops_.Child(std::string(300, 'l') + ".dat")}, true}};
+  for (const auto& c : commandLines) {
+    SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
+    const ProgramOutcome outcome = programs.Drop(c.arguments);
+    ExpectShown(outcome, kDropPrompt);
     EXPECT_EQ(ListFolder(programs.path()), (std::vector<std::string>{ProgramFileName("Difforge"),
                                                                      ProgramFileName("Dropshelf"), "dropshelf.log"}));
-    logged.push_back("Dropshelf" + (arguments.empty() ? "" : " \"" + arguments[0] + "\"") + ": refused, no database");
+    std::string logged = "Dropshelf" + (c.arguments.empty() ? "" : " \"" + c.arguments[0] + "\"") +
+                         ": refused, no database";
+    if (c.unreadable) logged += ": cannot read " + c.arguments[0] + ": ";
+    const std::vector<std::string> log = programs.LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind(logged, 0), 0u) << log.back();
+    EXPECT_EQ(log.back().size() > logged.size(), c.unreadable) << log.back();
+    EXPECT_EQ(outcome.standardError.empty(), !c.unreadable) << outcome.standardError;
   }
-  EXPECT_EQ(programs.LogLines(), logged);
 }
 
 TEST_F(DropshelfTest, FirstReleaseArchivesAndPublishesTheList) {
