@@ -17,8 +17,10 @@
 // patience ends with the failure notice. A run keeps a journal of what it is
 // doing from before its first change until after its last.
 //
-// A list file that exists but cannot be read, or is larger than a version
-// list can be, ends the run before anything is archived, and so does an
+// A database of version 0 (its version record holds no date), which no
+// client takes, ends the run with the failure notice before anything is
+// touched. A list file that exists but cannot be read, or is larger than a
+// version list can be, ends the run before anything is archived, and so does an
 // archive that cannot be made for any reason other than that it exists
 // already (the duplicate notice). When replacing or publishing the list
 // fails, the run is undone: the list file gets its earlier bytes back (or is
