@@ -20,12 +20,13 @@
 #include "platform/utf.h"
 #include "format/records_digest.h"
 #include "format/release_manifest.h"
+#include "format/version_list.h"
 
 namespace ranvik {
 namespace {
 
-// The version list and a signature are short texts; this bound is far above any real one.
-constexpr uint64_t kLargestVersionList = uint64_t{64} << 10;
+// A signature is a short text; this bound is far above any real one.
+constexpr uint64_t kLargestSignature = uint64_t{64} << 10;
 constexpr int64_t kSecondsPerDay = 86400;
 
 // A failed request is a failed download, unless the URL or the reply's size
@@ -156,7 +157,11 @@ class Update {
   // of DB take turns: the next one reads what the one before wrote.
   Status TakeTurn(platform::FileLock* turn) const {
     const std::u16string lockFile = dbPath_ + u".lock";
-    if (request_.waitForTurn) return LocalFailure(platform::FileLock::AcquireAny({lockFile}, turn));
+    // Another update ends within its own time, as this one does.
+    if (request_.waitForTurn) {
+      const Status waited = platform::FileLock::Acquire(lockFile, request_.http.maxTimeSeconds, turn);
+      return waited.code() == Status::Code::kTryLater ? waited : LocalFailure(waited);
+    }
     RANVIK_RETURN_IF_ERROR(LocalFailure(platform::FileLock::TryAcquire(lockFile, turn)));
     if (turn->held()) return Status::OK();
     return Status::TryLater(request_.dbPath, "another update of it is under way (it holds " +
@@ -186,7 +191,7 @@ class Update {
     std::string list, listUrl;
     uint32_t listed = 0;
     if (!signedOnly) {
-      RANVIK_RETURN_IF_ERROR(Fetch(kVersionListName, kLargestVersionList, &list, &listUrl));
+      RANVIK_RETURN_IF_ERROR(Fetch(kVersionListName, kListFileLimit, &list, &listUrl));
       const Status read = ReadTargetVersion(list, listUrl, &listed);
       if (!read.ok()) return read.As(Status::Code::kBadPublication);
     }
@@ -207,7 +212,7 @@ class Update {
   Status CheckSignature(const std::string& manifest, const std::string& manifestUrl) {
     std::string text, url;
     bool missing = false;
-    const Status fetched = Fetch(kSignatureName, kLargestVersionList, &text, &url, &missing);
+    const Status fetched = Fetch(kSignatureName, kLargestSignature, &text, &url, &missing);
     if (missing) {
       return Status::Failure(Status::Code::kUnsigned, manifestUrl,
                              "unsigned: the publisher serves no " + std::string(kSignatureName));

@@ -23,7 +23,8 @@ Status ReadTargetVersion(const std::string& versionsTxt, const std::string& url,
   bool found = false;
   for (int32_t k = 0; k < lines.GetCount(); ++k) {
     uint32_t version;
-    if (LineVersion(lines.GetItem(k), &version) && (!found || version > *target)) {
+    // Version 0 is a database without a date, which no client takes.
+    if (LineVersion(lines.GetItem(k), &version) && version != 0 && (!found || version > *target)) {
       *target = version;
       found = true;
     }

@@ -49,18 +49,24 @@ Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, 
   *version = static_cast<uint32_t>(LineValue(line));
   const std::string quoted = "\"" + platform::Utf8FromUtf16(line) + "\"";
   if (VersionName(*version) != line) return Status::InvalidArgument(quoted, "not the decimal text of a version");
-  const Status found = platform::FindPlainFile(datFolder + platform::kPathSeparator + ArchiveName(*version));
+  const Status found = platform::FindPlainFileInside(datFolder, datFolder + platform::kPathSeparator + ArchiveName(*version));
   return found.Within(quoted);
 }
 
 Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
                           const std::u16string& versionText) {
   const std::string bytes = ReplaceSection(earlierBytes, kSectionName, {versionText});
+  if (bytes.size() > kListFileLimit) {
+    return Status::TooLarge(platform::Utf8FromUtf16(listFile),
+                            "the new list would take " + std::to_string(bytes.size()) + " bytes, more than the " +
+                                std::to_string(kListFileLimit) + " bytes that a version list may hold");
+  }
   return platform::WriteFileAtomically(listFile, {platform::ByteSpan{bytes.data(), bytes.size()}});
 }
 
-Status PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList) {
-  return platform::CopyFileReplacing(listFile, publishedList);
+Status PublishVersionList(const std::u16string& listFile, const std::u16string& webFolder,
+                          const std::u16string& publishedList) {
+  return platform::CopyFileInside(listFile, webFolder, publishedList);
 }
 
 }  // namespace ranvik

@@ -16,9 +16,11 @@
 
 namespace ranvik {
 
-// The largest list file that is read: 1 MiB holds a hundred thousand
-// versions, so a larger file is no version list.
-constexpr size_t kListFileLimit = 1 << 20;
+// The largest list file, the one bound of the publisher that writes it, the
+// check and the clients that read it: 64 KiB holds six thousand versions
+// (a release leaves one), so a larger file is no version list. A release
+// never makes the list larger than that.
+constexpr size_t kListFileLimit = size_t{64} << 10;
 
 // The lines of the list in file order; empty for a missing file or section.
 SplitList ParseVersionList(const std::string& listFileBytes);
@@ -33,18 +35,22 @@ bool ListsVersion(const SplitList& list, uint32_t version);
 
 // The version that a listed line names, when the line is exactly the decimal
 // text of a version, as VersionName writes it, and that version's archive is a
-// plain file in `datFolder`: the only lines that a patch is made from. Any
+// plain file in `datFolder`, no link: the only lines that a patch is made from. Any
 // other line names no file of ours; the failure tells why, the line quoted.
 Status ArchivedVersionOf(const char16_t* line, const std::u16string& datFolder, uint32_t* version);
 
 // Replaces the list by the one line `versionText`, keeping the rest of
 // `earlierBytes` (the file as it was read), through a temporary file renamed
-// into place. On failure the old file is unchanged.
+// into place. On failure the old file is unchanged; TooLarge, and nothing
+// written, when the new file would exceed kListFileLimit (the section is
+// rewritten with CRLF line ends, so an LF-only file grows).
 Status ReplaceVersionList(const std::u16string& listFile, const std::string& earlierBytes,
                         const std::u16string& versionText);
 
-// Publishes the list: an atomic byte copy of the list file over `publishedList`.
-Status PublishVersionList(const std::u16string& listFile, const std::u16string& publishedList);
+// Publishes the list: an atomic byte copy of the list file over
+// `publishedList` in `webFolder`, which must be no link (the list file may be).
+Status PublishVersionList(const std::u16string& listFile, const std::u16string& webFolder,
+                          const std::u16string& publishedList);
 
 }  // namespace ranvik
 

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     if (platform::AsksForVersion(arguments)) return platform::PrintVersion("Difforge");
     if (arguments.size() < 3) return 0;
     ranvik::GeneratorTurn turn(arguments);
-    turn.Finish(DiffGuarded(arguments[1], arguments[2]));
+    const ranvik::Status canWork = turn.CanWork();
+    turn.Finish(canWork.ok() ? DiffGuarded(arguments[1], arguments[2]) : canWork);
   } catch (const std::bad_alloc&) {
     // Without the memory for its turn or its log line the run can tell nothing.
   }

@@ -12,6 +12,11 @@
 namespace ranvik {
 namespace {
 
+// How long a generator waits for a turn, in seconds: a turn is the diff of
+// two databases, which takes seconds, so an hour of turns held means
+// generators that hang, and this one gives up rather than wait for ever.
+constexpr double kTurnPatience = 3600;
+
 // One turn per processor, and one when the count is unknown.
 unsigned TurnCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -25,7 +30,7 @@ Status FindProgramFolder(std::u16string* folder) {
 
 Status TakeTurn(const std::u16string& programFolder, platform::FileLock* turn) {
   RANVIK_RETURN_IF_ERROR(platform::CreateFolder(TurnFolderIn(programFolder)));
-  return platform::FileLock::AcquireAny(TurnFilesIn(programFolder, TurnCount()), turn);
+  return platform::FileLock::AcquireAny(TurnFilesIn(programFolder, TurnCount()), kTurnPatience, turn);
 }
 
 // The pair lock of a run between two archives of dat/, as a release and the
@@ -41,7 +46,7 @@ Status LockPair(const std::u16string& programFolder, const std::vector<std::u16s
     }
   }
   RANVIK_RETURN_IF_ERROR(platform::CreateFolder(TurnFolderIn(programFolder)));
-  return platform::FileLock::AcquireAny({PatchLockFileIn(programFolder, versions[0], versions[1])}, pair);
+  return platform::FileLock::Acquire(PatchLockFileIn(programFolder, versions[0], versions[1]), kTurnPatience, pair);
 }
 
 }  // namespace
@@ -53,9 +58,13 @@ GeneratorTurn::GeneratorTurn(const std::vector<std::u16string>& arguments) : rec
   if (taken_.ok()) taken_ = TakeTurn(programFolder_, &turn_);
 }
 
+Status GeneratorTurn::CanWork() const {
+  return taken_.code() == Status::Code::kTryLater ? taken_.Within("gave up waiting for a turn") : Status::OK();
+}
+
 void GeneratorTurn::Finish(const Status& outcome) {
   std::string line = record_ + (outcome.ok() ? ": patch written" : ": no patch: " + outcome.message());
-  if (!taken_.ok()) line += " (worked without a turn: " + taken_.message() + ")";
+  if (!taken_.ok() && CanWork().ok()) line += " (worked without a turn: " + taken_.message() + ")";
   // Nothing can be shown of a log that cannot be written: Difforge prints nothing.
   if (!programFolder_.empty()) platform::AppendLogLine(LogFileIn(programFolder_), line);
   turn_.Release();

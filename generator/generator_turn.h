@@ -15,7 +15,9 @@
 // When the run is done, its outcome goes to the program folder's log: the two
 // databases and whether a patch was written, or why not. A run that
 // cannot take a turn (no program folder, lock files that cannot be made) goes
-// on without one, and the log tells why. One object per process.
+// on without one, and the log tells why; one that waited its patience for a
+// turn while every one stayed held gives up, and the log tells that. One
+// object per process.
 #ifndef RANVIK_GENERATOR_GENERATOR_TURN_H_
 #define RANVIK_GENERATOR_GENERATOR_TURN_H_
 
@@ -34,6 +36,9 @@ class GeneratorTurn {
   explicit GeneratorTurn(const std::vector<std::u16string>& arguments);
   GeneratorTurn(const GeneratorTurn&) = delete;
   GeneratorTurn& operator=(const GeneratorTurn&) = delete;
+
+  // Ok unless the run waited for a turn in vain and must give up; why then.
+  Status CanWork() const;
 
   // Logs the outcome of the run (ok when the patch was written, else why
   // not), then gives the turn back.

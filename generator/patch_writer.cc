@@ -60,16 +60,17 @@ Status WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std:
   }
 
   // Decoded with the property bytes that the patch carries, as a client does.
-  return WriteVerifiedPatch(name, header, kPatchProperties, stream.get(), streamLength, payload);
+  return WriteVerifiedPatch(u"", name, header, kPatchProperties, stream.get(), streamLength, payload);
 }
 
-Status WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const uint8_t* properties,
+Status WriteVerifiedPatch(const std::u16string& folder, const std::u16string& path, const uint8_t* header,
+                          const uint8_t* properties,
                           const uint8_t* stream, size_t streamLength, const std::vector<uint8_t>& payload) {
   if (!StreamYields(properties, stream, streamLength, payload)) {
     return Status::Corruption(platform::Utf8FromUtf16(path), "the compressed stream does not decode to the payload");
   }
-  return platform::WriteFileAtomically(
-      path, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream, streamLength}});
+  return platform::WriteFileInside(
+      folder, path, {{header, kPatchHeaderSize}, {properties, kPatchPropertiesSize}, {stream, streamLength}});
 }
 
 }  // namespace ranvik

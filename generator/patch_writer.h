@@ -28,12 +28,14 @@ Status WritePatchFile(const RanvikReader& older, const RanvikReader& newer, std:
                       StringPool* countryPool, StringPool* areaPool);
 
 // The last step of WritePatchFile, on its own so that a stream from elsewhere
-// can be handed to it: writes the file at `path` from the header's 36 bytes,
+// can be handed to it: writes the file at `path` in `folder` (empty: the
+// current folder; a link at `path` is refused, platform.h) from the header's 36 bytes,
 // the 5 property bytes and the stream, but only when the stream, decoded with
 // those properties, is one whole stream that yields exactly `payload`. A
 // Corruption, with no file written, when it is not; the write's failure when
 // that fails.
-Status WriteVerifiedPatch(const std::u16string& path, const uint8_t* header, const uint8_t* properties,
+Status WriteVerifiedPatch(const std::u16string& folder, const std::u16string& path, const uint8_t* header,
+                          const uint8_t* properties,
                           const uint8_t* stream, size_t streamLength, const std::vector<uint8_t>& payload);
 
 }  // namespace ranvik

@@ -34,8 +34,8 @@ Status FileLock::Acquire(const std::u16string& path, double timeoutSeconds, File
   return Wait({path}, std::max(timeoutSeconds, 0.0), lock);
 }
 
-Status FileLock::AcquireAny(const std::vector<std::u16string>& paths, FileLock* lock) {
-  return Wait(paths, -1, lock);
+Status FileLock::AcquireAny(const std::vector<std::u16string>& paths, double timeoutSeconds, FileLock* lock) {
+  return Wait(paths, std::max(timeoutSeconds, 0.0), lock);
 }
 
 Status FileLock::Wait(const std::vector<std::u16string>& paths, double timeoutSeconds, FileLock* lock) {
@@ -49,8 +49,8 @@ Status FileLock::Wait(const std::vector<std::u16string>& paths, double timeoutSe
       if (lock->held()) return Status::OK();
     }
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-    if (timeoutSeconds >= 0 && waited.count() >= timeoutSeconds) {
-      return Status::IOError(Utf8FromUtf16(paths.front()), "still locked by another process after " +
+    if (waited.count() >= timeoutSeconds) {
+      return Status::TryLater(Utf8FromUtf16(paths.front()), "still locked by another process after " +
                                        std::to_string(static_cast<int>(waited.count())) + " seconds");
     }
     std::this_thread::sleep_for(pause);

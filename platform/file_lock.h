@@ -32,12 +32,16 @@ class FileLock {
   static ranvik::Status TryAcquire(const std::u16string& path, FileLock* lock);
 
   // Takes the lock of `path`, waiting up to `timeoutSeconds` for its holder
-  // to give it back. Fails, naming the file, when it is still held then.
+  // to give it back. Fails (kTryLater), naming the file, when it is still
+  // held then; any other failure means that the lock file could not be made
+  // or opened.
   static ranvik::Status Acquire(const std::u16string& path, double timeoutSeconds, FileLock* lock);
 
   // Takes the lock of any one of `paths`, the first free one in their order,
-  // waiting as long as every one is held: a count of turns among processes.
-  static ranvik::Status AcquireAny(const std::vector<std::u16string>& paths, FileLock* lock);
+  // waiting up to `timeoutSeconds` while every one is held: a count of turns
+  // among processes. Fails as Acquire does, naming the first file.
+  static ranvik::Status AcquireAny(const std::vector<std::u16string>& paths, double timeoutSeconds,
+                                   FileLock* lock);
 
   bool held() const { return file_.IsOpen(); }
 
@@ -49,7 +53,7 @@ class FileLock {
   // holds it.
   static ranvik::Status TryOne(const std::u16string& path, FileLock* lock);
   // Takes the first free lock of `paths`, trying again until `timeoutSeconds`
-  // have passed (without end when it is negative); fails when they have.
+  // have passed; fails when they have.
   static ranvik::Status Wait(const std::vector<std::u16string>& paths, double timeoutSeconds, FileLock* lock);
 
   NativeFile file_;  // the open lock file, locked; closing it gives the lock back

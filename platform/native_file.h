@@ -21,11 +21,15 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/status.h"
 #include "platform/utf.h"
 
 namespace platform {
+
+struct FolderEntry;
+class NativeFolder;
 
 // An open file of the system, closed (with the outcome ignored) when it is
 // destroyed. Move-only.
@@ -52,28 +56,30 @@ class NativeFile {
   static ranvik::Status OpenToRead(const std::u16string& path, NativeFile* file);
 
   // Opens the file `path` to hold its lock (TryLock), creating an empty one
-  // when there is none, without waiting when something else stands there.
+  // when there is none, without waiting when something else stands there;
+  // a link there is refused (LinkNotFollowed), never followed.
   // No started program inherits it. Others may open, lock, replace and
   // remove it too.
   static ranvik::Status OpenToLock(const std::u16string& path, NativeFile* file);
 
-  // Creates a new, empty file beside `path` under a temporary name that
-  // nothing else uses (one that TemporaryTailLength recognises), with the
-  // permissions that a plain new file there gets (on POSIX systems 0666 less
-  // the umask, which the system takes off), locked (see above), and puts that
-  // name in *createdPath. Failures of the new file name `path`,
+  // Creates a new, empty file beside `name` in `folder` under a temporary
+  // name that nothing else uses (one that TemporaryTailLength recognises),
+  // with the permissions that a plain new file there gets (on POSIX systems
+  // 0666 less the umask, which the system takes off), locked (see above), and
+  // puts that name in *createdName. Failures of the new file name `name`,
   // which it is made to become.
-  static ranvik::Status CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath);
+  static ranvik::Status CreateBeside(const NativeFolder& folder, const std::u16string& name, NativeFile* file,
+                                     std::u16string* createdName);
 
   // Opens an existing device (a terminal, the null device, a pipe) to write,
   // never creating a file, and without waiting for a reader of a pipe: a pipe
   // that nobody reads is a failure.
   static ranvik::Status OpenDeviceToWrite(const std::u16string& path, NativeFile* file);
 
-  // Removes the temporary file `path` unless a writer still holds it locked.
-  // Ok when it is gone, when it is still held (and stays), and when it is no
-  // plain file (and stays: no writer of ours made it).
-  static ranvik::Status RemoveIfAbandoned(const std::u16string& path);
+  // Removes the temporary file `name` of `folder` unless a writer still holds
+  // it locked. Ok when it is gone, when it is still held (and stays), and
+  // when it is no plain file (and stays: no writer of ours made it).
+  static ranvik::Status RemoveIfAbandoned(const NativeFolder& folder, const std::u16string& name);
 
   bool IsOpen() const { return handle_ != kClosed; }
   // The descriptor or HANDLE, for the calls that the platform's file image
@@ -111,6 +117,87 @@ class NativeFile {
   std::u16string name_;        // the path that failures name
 };
 
+// What stands at a name, a link not followed.
+enum class EntryKind { kNone, kPlainFile, kFolder, kLink, kOther };
+
+// A folder held open, whose names the calls that take it reach from the
+// folder itself. On POSIX systems that is its descriptor and the *at calls
+// (openat with O_NOFOLLOW), so that no name is looked up through the
+// folder's path again and a level replaced by a link meanwhile is refused as
+// well; on Windows it is its path, each level of which was checked to be no
+// reparse point (FILE_FLAG_OPEN_REPARSE_POINT) when it was opened. Move-only.
+class NativeFolder {
+ public:
+  NativeFolder() = default;
+  ~NativeFolder() { Close(); }
+  NativeFolder(NativeFolder&& other) noexcept
+      : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
+  NativeFolder& operator=(NativeFolder&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, kClosed);
+      path_ = std::move(other.path_);
+    }
+    return *this;
+  }
+  NativeFolder(const NativeFolder&) = delete;
+  NativeFolder& operator=(const NativeFolder&) = delete;
+
+  // Opens the folder `path` (empty: the current folder), following the links
+  // on the way and at its end, as the operator placed them. A failure names
+  // `shownPath`, the file in it that was to be reached, when one is given.
+  static ranvik::Status Open(const std::u16string& path, NativeFolder* folder,
+                             const std::u16string& shownPath = std::u16string());
+
+  // Opens the folder `name` of this one, created first when missing and
+  // `create`, without following a link: a link there is refused
+  // (LinkNotFollowed), and so is anything else that is no folder.
+  ranvik::Status OpenChild(const std::u16string& name, bool create, NativeFolder* child) const;
+
+  ranvik::Status KindOf(const std::u16string& name, EntryKind* kind) const;
+
+  // Removes the entry `name`, a link as itself; ok when there is none.
+  ranvik::Status Remove(const std::u16string& name) const;
+
+  // Moves the entry `from` to the name `to` of the same folder for good (see
+  // MoveIntoPlace), a link at `to` replaced as itself, never followed.
+  ranvik::Status Move(const std::u16string& from, const std::u16string& to, bool replace) const;
+
+  // Its entries, as ListFolder gives them.
+  ranvik::Status List(std::vector<FolderEntry>* entries) const;
+
+  // The path of `name` in it, as failures name it.
+  std::u16string PathOf(const std::u16string& name) const;
+  const std::u16string& path() const { return path_; }
+  intptr_t handle() const { return handle_; }
+
+ private:
+  static constexpr intptr_t kClosed = -1;
+  void Close();
+
+  intptr_t handle_ = kClosed;  // a descriptor on POSIX systems; unused on Windows
+  std::u16string path_;        // empty for the current folder
+};
+
+// Opens the folder that holds `path`, links followed, and gives the name
+// of `path` in it.
+ranvik::Status OpenFolderOf(const std::u16string& path, NativeFolder* folder, std::u16string* name);
+
+// As OpenFolderOf for `path` below `root` (empty: the current folder): `root`
+// is opened with its links followed, every level below it with none
+// (LinkNotFollowed).
+ranvik::Status OpenInside(const std::u16string& root, const std::u16string& path, NativeFolder* folder,
+                          std::u16string* name);
+
+// Opens the folder `path`, which is `root` or lies below it, as OpenInside does.
+ranvik::Status OpenFolderInside(const std::u16string& root, const std::u16string& path, NativeFolder* folder);
+
+// The refusal of a link where none is followed.
+inline ranvik::Status LinkNotFollowed(const std::u16string& path) {
+  return ranvik::Status::InvalidArgument(Utf8FromUtf16(path),
+                                         "a symbolic link (or other reparse point), which is not followed here");
+}
+
 // The refusals of a file to read, the same on every platform: no plain file
 // where only one will do, an empty one where bytes are needed, and one larger
 // than what its reader allows.
@@ -142,6 +229,7 @@ ranvik::Status FindWritePlace(const std::u16string& path, WritePlace* place);
 // file is under its new name also after a power cut. Without `replace` it
 // fails when `to` exists, also where the file system has no hard links: two
 // such moves of this layer to one name never both succeed. Failures name `to`.
+// NativeFolder::Move does the same within one open folder.
 ranvik::Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace);
 
 // The length of the part that CreateBeside puts behind the target's file name

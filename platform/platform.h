@@ -222,11 +222,13 @@ ranvik::Status Exists(const std::u16string& path, bool* exists);
 // Windows tells an unwritable folder only when a write fails, so it is ok there.
 ranvik::Status CheckFolderIsWritable(const std::u16string& folder);
 
-// One entry of a folder: its name, and whether it is a folder itself (a
-// link to a folder is not).
+// One entry of a folder: its name, whether it is a folder itself (a link to
+// a folder is not), and whether it is a symbolic link (on Windows, any
+// reparse point).
 struct FolderEntry {
   std::u16string name;
   bool isFolder;
+  bool isLink;
 };
 
 // The entries of a folder in no particular order, without "." and "..".
@@ -237,8 +239,10 @@ ranvik::Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>
 // `folder` when they were stopped before the end (a process killed, a power
 // cut): those of targets whose file name ends with `targetEnding` that no
 // writer, in any process, still holds. A write still at work keeps its file.
-// Ok when there is no such folder (ListFolder's NotFound).
-ranvik::Status RemoveAbandonedTemporaryFiles(const std::u16string& folder, const std::u16string& targetEnding);
+// `folder` is `root` or lies below it, reached as the calls on the folders
+// of our own below reach it. Ok when there is no such folder (NotFound).
+ranvik::Status RemoveAbandonedTemporaryFiles(const std::u16string& root, const std::u16string& folder,
+                                             const std::u16string& targetEnding);
 
 // Removes the temporary files that writes of this layer to `target` left
 // behind when they were stopped before the end, those beside `target` and,
@@ -247,9 +251,47 @@ ranvik::Status RemoveAbandonedTemporaryFiles(const std::u16string& folder, const
 // do for a device. Ok when there is no such folder.
 ranvik::Status RemoveAbandonedTemporaryFilesOf(const std::u16string& target);
 
-// Removes the one file `path` unless a writer of this layer still holds it,
-// whatever its name. Ok when it is gone, and when it is held and stays.
-ranvik::Status RemoveIfAbandoned(const std::u16string& path);
+// Removes the one file `path` below `root` unless a writer of this layer
+// still holds it, whatever its name. Ok when it is gone, and when it is held
+// and stays; a link is left alone, and one at a level between is refused.
+ranvik::Status RemoveIfAbandoned(const std::u16string& root, const std::u16string& path);
+
+// ---- The folders of our own -----------------------------------------------
+
+// Our programs keep their files in folders of their own (web/, dat/ and
+// generator-slots/ beside the programs). Those folders may be links that the
+// operator placed, and are followed; nothing inside them is. The calls below
+// act on `path`, which lies below the folder `root` (empty: the current
+// folder), reaching each level below `root` from the one above it without
+// following a link: a link at any level, `path` itself included, is refused
+// (InvalidArgument, "a symbolic link ... which is not followed here"), never
+// written through, removed behind or listed. On POSIX systems each level is
+// opened from its folder's descriptor with O_NOFOLLOW, so that a link put in
+// place meanwhile is refused too; on Windows each level is checked to be no
+// reparse point.
+
+// As WriteFileAtomically, but a device, a pipe or a folder at `path` is
+// refused too, not written into.
+ranvik::Status WriteFileInside(const std::u16string& root, const std::u16string& path,
+                               const std::vector<ByteSpan>& parts);
+
+// As CopyFileReplacing into `path` (`from` is read as it is, links followed),
+// written as WriteFileInside writes.
+ranvik::Status CopyFileInside(const std::u16string& from, const std::u16string& root, const std::u16string& path);
+
+// Removes the entry `path`, a link as itself; ok when it is gone afterwards.
+ranvik::Status RemoveFileInside(const std::u16string& root, const std::u16string& path);
+
+// Ok when a plain file stands at `path`; NotFound when nothing does.
+ranvik::Status FindPlainFileInside(const std::u16string& root, const std::u16string& path);
+
+// Creates the folder `path`; ok when it is a folder afterwards.
+ranvik::Status CreateFolderInside(const std::u16string& root, const std::u16string& path);
+
+// The entries of the folder `folder`, which is `root` or lies below it, as
+// ListFolder gives them.
+ranvik::Status ListFolderInside(const std::u16string& root, const std::u16string& folder,
+                                std::vector<FolderEntry>* entries);
 
 // ---- Other programs -------------------------------------------------------
 

@@ -1,11 +1,11 @@
 #include "platform/shared_log.h"
 
-#include <cstdio>
 #include <ctime>
 
 #include "platform/file_lock.h"
 #include "platform/native_file.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace platform {
 namespace {
@@ -26,21 +26,6 @@ std::string UtcTimeText() {
   return text;
 }
 
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      line += c;
-      continue;
-    }
-    char escaped[5];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-    line += escaped;
-  }
-  return line;
-}
-
 bool IsFull(const std::u16string& logFile) {
   uint64_t size = 0;
   return FileSizeOf(logFile, &size).ok() && size >= kLogRotationSize;
@@ -59,7 +44,7 @@ Status MoveFullLogAside(const std::u16string& logFile) {
 
 Status AppendLogLine(const std::u16string& logFile, const std::string& text) {
   const Status moved = IsFull(logFile) ? MoveFullLogAside(logFile) : Status::OK();
-  RANVIK_RETURN_IF_ERROR(AppendToFile(logFile, UtcTimeText() + " " + OneLine(text) + "\n"));
+  RANVIK_RETURN_IF_ERROR(AppendToFile(logFile, UtcTimeText() + " " + EscapedLine(text, true) + "\n"));
   return moved;
 }
 

@@ -1,6 +1,8 @@
 // A log file that several processes append to at once, one line per call,
 // each line stamped with the time (UTC, to the second) and kept to one line:
-// control characters in the text are written as \xNN.
+// the text is UTF-8, and its control characters (C1 included) and the bytes
+// that are no UTF-8 are written as escapes, as the tool shows them
+// (EscapedLine in platform/utf.h).
 //
 // The log stays bounded: once it has reached kLogRotationSize bytes, the next
 // line starts a new file and the full one is kept as "<log>.1", in place of

@@ -31,7 +31,7 @@ class Status {
     kWrongResult,      // what was made is not the release it should be
     kNetwork,          // a download failed
     kBadPublication,   // a publisher's list, manifest or full copy is malformed
-    kTryLater,         // the publisher is in the middle of a release
+    kTryLater,         // the publisher is in the middle of a release, or a lock is still held by another
     kUnsigned,         // a client with keys was served a manifest without a signature
     kUnknownKey,       // the manifest is signed by a key that the client was not given
     kBadSignature,     // the signature of a key that the client holds does not hold for the manifest

@@ -7,7 +7,47 @@ namespace {
 
 constexpr char32_t kEscapeBase = 0xDC00;
 
+void AppendEscape(unsigned char byte, std::string* out) {
+  static const char kShort[] = "\tt\nn\rr";  // pairs: the byte, then its letter
+  for (size_t i = 0; i + 1 < sizeof kShort; i += 2) {
+    if (byte == static_cast<unsigned char>(kShort[i])) {
+      *out += '\\';
+      *out += kShort[i + 1];
+      return;
+    }
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  *out += "\\x";
+  *out += kHex[byte >> 4];
+  *out += kHex[byte & 0xF];
+}
+
+// C0 controls and DEL in every set; the C1 controls too in UTF-8, where
+// they are characters of their own (elsewhere such bytes may be parts of one).
+bool IsControl(char32_t character, bool utf8) {
+  return character < 0x20 || character == 0x7F || (utf8 && character >= 0x80 && character < 0xA0);
+}
+
 }  // namespace
+
+std::string EscapedLine(const std::string& text, bool utf8) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    char32_t character = static_cast<unsigned char>(text[at]);
+    const size_t length = utf8 ? Utf8SequenceLength(text, at, &character) : 1;
+    if (length == 0) {
+      AppendEscape(static_cast<unsigned char>(text[at++]), &out);  // no UTF-8
+      continue;
+    }
+    if (IsControl(character, utf8)) {
+      for (size_t i = 0; i < length; ++i) AppendEscape(static_cast<unsigned char>(text[at + i]), &out);
+    } else {
+      out.append(text, at, length);
+    }
+    at += length;
+  }
+  return out;
+}
 
 size_t Utf8SequenceLength(const std::string& text, size_t i, char32_t* code) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };

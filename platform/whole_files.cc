@@ -17,21 +17,21 @@ namespace {
 
 using ranvik::Status;
 
-// A new file beside `target` that takes the target's name only when it is
-// committed; until then it removes itself when destroyed.
+// A new file beside the name `target` of `folder` that takes the target's
+// name only when it is committed; until then it removes itself when destroyed.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::u16string& target) : target_(target) {}
+  TemporaryFile(const NativeFolder& folder, const std::u16string& target) : folder_(folder), target_(target) {}
   ~TemporaryFile() {
     // Removed while still held, so that no sweep of abandoned files can take
     // the name in between; the system lets go of an open file once it is closed.
-    if (created_ && !committed_) RemoveFile(path_);
+    if (created_ && !committed_) folder_.Remove(name_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   Status Create() {
-    const Status created = NativeFile::CreateBeside(target_, &file_, &path_);
+    const Status created = NativeFile::CreateBeside(folder_, target_, &file_, &name_);
     created_ = created.ok();
     return created;
   }
@@ -44,14 +44,14 @@ class TemporaryFile {
   }
 
   // Gives the file the access of the file it replaces (NativeFile::TakeAccessOf).
-  Status TakeAccessOfTarget() { return file_.TakeAccessOf(target_); }
+  Status TakeAccessOfTarget() { return file_.TakeAccessOf(folder_.PathOf(target_)); }
 
   // Flushes the file, moves it to the target's name, over an existing file
   // there only with `replace`, and closes it.
   Status Commit(bool replace) {
     assert(created_ && !committed_ && "a file is committed once, after Create made it");
     RANVIK_RETURN_IF_ERROR(file_.Flush());
-    RANVIK_RETURN_IF_ERROR(MoveIntoPlace(path_, target_, replace));
+    RANVIK_RETURN_IF_ERROR(folder_.Move(name_, target_, replace));
     committed_ = true;
     // The bytes are on the disk already, so closing can lose nothing.
     file_ = NativeFile();
@@ -59,8 +59,9 @@ class TemporaryFile {
   }
 
  private:
+  const NativeFolder& folder_;
   const std::u16string target_;
-  std::u16string path_;  // its own name while it is temporary
+  std::u16string name_;  // its own name while it is temporary
   NativeFile file_;
   bool created_ = false;
   bool committed_ = false;
@@ -79,10 +80,29 @@ Status ReadChunks(NativeFile* file, Consume consume) {
   }
 }
 
+// Writes every part in turn through `write`.
+template <typename Write>
+Status WriteParts(const std::vector<ByteSpan>& parts, Write write) {
+  for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(write(part.data, part.size));
+  return Status::OK();
+}
+
 // Writes what `produce` hands to the writer it is given (a callable of data
-// and size) into `path`: straight into a device, otherwise into a temporary
-// file beside the file that `path` leads to, which then replaces that file,
-// with that file's access when `keepAccess`.
+// and size) into a temporary file beside the name `target` of `folder`,
+// which then takes that name (replacing a file there only with `replace`,
+// and with that file's access when `keepAccess`).
+template <typename Produce>
+Status WriteInFolder(const NativeFolder& folder, const std::u16string& target, bool replace, Produce produce,
+                     bool keepAccess = false) {
+  TemporaryFile file(folder, target);
+  RANVIK_RETURN_IF_ERROR(file.Create());
+  RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return file.Write(data, size); }));
+  if (keepAccess) RANVIK_RETURN_IF_ERROR(file.TakeAccessOfTarget());
+  return file.Commit(replace);
+}
+
+// As above into `path`: straight into a device, otherwise beside the file
+// that `path` leads to, which is then replaced.
 template <typename Produce>
 Status WriteReplacing(const std::u16string& path, Produce produce, bool keepAccess = false) {
   WritePlace place;
@@ -93,12 +113,29 @@ Status WriteReplacing(const std::u16string& path, Produce produce, bool keepAcce
     RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return device.Write(data, size); }));
     return device.Flush();
   }
-  TemporaryFile file(place.path);
-  RANVIK_RETURN_IF_ERROR(file.Create());
-  RANVIK_RETURN_IF_ERROR(produce([&](const void* data, size_t size) { return file.Write(data, size); }));
-  if (keepAccess) RANVIK_RETURN_IF_ERROR(file.TakeAccessOfTarget());
-  return file.Commit(true);
+  NativeFolder folder;
+  std::u16string name;
+  RANVIK_RETURN_IF_ERROR(OpenFolderOf(place.path, &folder, &name));
+  return WriteInFolder(folder, name, true, produce, keepAccess);
 }
+
+// As above into `path` below `root`, no link below `root` followed: a link,
+// a device, a pipe or a folder at `path` is refused, and so is a link at any
+// level between.
+template <typename Produce>
+Status WriteReplacingInside(const std::u16string& root, const std::u16string& path, Produce produce) {
+  NativeFolder folder;
+  std::u16string name;
+  RANVIK_RETURN_IF_ERROR(OpenInside(root, path, &folder, &name));
+  EntryKind kind = EntryKind::kNone;
+  RANVIK_RETURN_IF_ERROR(folder.KindOf(name, &kind));
+  // A link put there after this look is replaced as itself by the move, never followed.
+  if (kind == EntryKind::kLink) return LinkNotFollowed(path);
+  if (kind != EntryKind::kNone && kind != EntryKind::kPlainFile) return NotPlainFile(path);
+  return WriteInFolder(folder, name, true, produce);
+}
+
+std::u16string Separators() { return std::u16string{u'/', kPathSeparator}; }
 
 // Reads the open `file` (named `path`) from where it stands to its end.
 Status ReadRest(NativeFile* file, const std::u16string& path, uint64_t sizeLimit, std::string* bytes) {
@@ -115,15 +152,38 @@ Status ReadRest(NativeFile* file, const std::u16string& path, uint64_t sizeLimit
   });
 }
 
-// What WriteReplacing takes to write `parts` in order.
-auto PartsInOrder(const std::vector<ByteSpan>& parts) {
-  return [&parts](auto write) {
-    for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(write(part.data, part.size));
-    return Status::OK();
-  };
+}  // namespace
+
+Status OpenFolderOf(const std::u16string& path, NativeFolder* folder, std::u16string* name) {
+  const size_t cut = path.find_last_of(Separators());
+  *name = cut == std::u16string::npos ? path : path.substr(cut + 1);
+  return NativeFolder::Open(cut == std::u16string::npos ? u"" : path.substr(0, cut == 0 ? 1 : cut), folder, path);
 }
 
-}  // namespace
+Status OpenInside(const std::u16string& root, const std::u16string& path, NativeFolder* folder,
+                  std::u16string* name) {
+  assert((root.empty() || (path.size() > root.size() + 1 && path.compare(0, root.size(), root) == 0 &&
+                           Separators().find(path[root.size()]) != std::u16string::npos)) &&
+         "the path lies below the root");
+  const std::u16string below = root.empty() ? path : path.substr(root.size() + 1);
+  RANVIK_RETURN_IF_ERROR(NativeFolder::Open(root, folder, path));
+  size_t begin = 0;
+  for (size_t end; (end = below.find_first_of(Separators(), begin)) != std::u16string::npos; begin = end + 1) {
+    NativeFolder level;
+    RANVIK_RETURN_IF_ERROR(folder->OpenChild(below.substr(begin, end - begin), false, &level));
+    *folder = std::move(level);
+  }
+  *name = below.substr(begin);
+  return Status::OK();
+}
+
+Status OpenFolderInside(const std::u16string& root, const std::u16string& path, NativeFolder* folder) {
+  if (path == root) return NativeFolder::Open(root, folder);
+  NativeFolder parent;
+  std::u16string name;
+  RANVIK_RETURN_IF_ERROR(OpenInside(root, path, &parent, &name));
+  return parent.OpenChild(name, false, folder);
+}
 
 Status ReadWholeFile(const std::u16string& path, uint64_t sizeLimit, std::string* bytes) {
   bytes->clear();
@@ -148,24 +208,76 @@ Status ReadFileStart(const std::u16string& path, size_t count, std::string* star
 }
 
 Status WriteFileAtomically(const std::u16string& path, const std::vector<ByteSpan>& parts) {
-  return WriteReplacing(path, PartsInOrder(parts));
+  return WriteReplacing(path, [&](auto write) { return WriteParts(parts, write); });
 }
 
 Status WriteFileKeepingAccess(const std::u16string& path, const std::vector<ByteSpan>& parts) {
-  return WriteReplacing(path, PartsInOrder(parts), true);
+  return WriteReplacing(path, [&](auto write) { return WriteParts(parts, write); }, true);
 }
 
 // Without replacing, the move fails when anything of that name exists (a
 // device and a link too), so the name only ever holds a complete file.
 Status WriteFileNoReplace(const std::u16string& path, const std::vector<ByteSpan>& parts) {
-  TemporaryFile file(path);
-  RANVIK_RETURN_IF_ERROR(file.Create());
-  for (const ByteSpan& part : parts) RANVIK_RETURN_IF_ERROR(file.Write(part.data, part.size));
-  return file.Commit(false);
+  NativeFolder folder;
+  std::u16string name;
+  RANVIK_RETURN_IF_ERROR(OpenFolderOf(path, &folder, &name));
+  return WriteInFolder(folder, name, false, [&](auto write) { return WriteParts(parts, write); });
+}
+
+Status WriteFileInside(const std::u16string& root, const std::u16string& path, const std::vector<ByteSpan>& parts) {
+  return WriteReplacingInside(root, path, [&](auto write) { return WriteParts(parts, write); });
+}
+
+Status CopyFileInside(const std::u16string& from, const std::u16string& root, const std::u16string& path) {
+  NativeFile source;
+  RANVIK_RETURN_IF_ERROR(NativeFile::OpenToRead(from, &source));
+  return WriteReplacingInside(root, path, [&](auto write) { return ReadChunks(&source, write); });
+}
+
+Status RemoveFileInside(const std::u16string& root, const std::u16string& path) {
+  NativeFolder folder;
+  std::u16string name;
+  const Status opened = OpenInside(root, path, &folder, &name);
+  if (opened.IsNotFound()) return Status::OK();
+  RANVIK_RETURN_IF_ERROR(opened);
+  return folder.Remove(name);
+}
+
+Status FindPlainFileInside(const std::u16string& root, const std::u16string& path) {
+  NativeFolder folder;
+  std::u16string name;
+  RANVIK_RETURN_IF_ERROR(OpenInside(root, path, &folder, &name));
+  EntryKind kind = EntryKind::kNone;
+  RANVIK_RETURN_IF_ERROR(folder.KindOf(name, &kind));
+  switch (kind) {
+    case EntryKind::kPlainFile: return Status::OK();
+    case EntryKind::kNone: return Status::NotFound(Utf8FromUtf16(path), "no such file");
+    case EntryKind::kLink: return LinkNotFollowed(path);
+    default: return Status::IOError(Utf8FromUtf16(path), "not a plain file");
+  }
+}
+
+Status CreateFolderInside(const std::u16string& root, const std::u16string& path) {
+  NativeFolder folder;
+  std::u16string name;
+  RANVIK_RETURN_IF_ERROR(OpenInside(root, path, &folder, &name));
+  NativeFolder created;
+  return folder.OpenChild(name, true, &created);
+}
+
+Status ListFolderInside(const std::u16string& root, const std::u16string& folder,
+                        std::vector<FolderEntry>* entries) {
+  entries->clear();
+  NativeFolder opened;
+  RANVIK_RETURN_IF_ERROR(OpenFolderInside(root, folder, &opened));
+  return opened.List(entries);
 }
 
 Status WriteOwnerOnlyFile(const std::u16string& path, const std::string& bytes, bool replace) {
-  TemporaryFile file(path);
+  NativeFolder folder;
+  std::u16string name;
+  RANVIK_RETURN_IF_ERROR(OpenFolderOf(path, &folder, &name));
+  TemporaryFile file(folder, name);
   RANVIK_RETURN_IF_ERROR(file.Create());
   // Restricted before the first byte, so that no one else ever reads one.
   RANVIK_RETURN_IF_ERROR(file.RestrictToOwner());
@@ -182,8 +294,14 @@ ScratchFile::~ScratchFile() {
 
 Status ScratchFile::Create() {
   assert(path_.empty() && "a scratch file is created once");
+  NativeFolder folder;
+  std::u16string name;
+  RANVIK_RETURN_IF_ERROR(OpenFolderOf(target_, &folder, &name));
   // Kept open for its lock, and to be read back: the writer opens it by name.
-  return NativeFile::CreateBeside(target_, file_.get(), &path_);
+  std::u16string created;
+  RANVIK_RETURN_IF_ERROR(NativeFile::CreateBeside(folder, name, file_.get(), &created));
+  path_ = folder.PathOf(created);
+  return Status::OK();
 }
 
 Status ScratchFile::ReadAll(uint64_t sizeLimit, std::string* bytes) {

@@ -35,8 +35,9 @@ std::u16string BelowWeb(const std::u16string& webFolder, const std::string& rela
   return Child(webFolder, path);
 }
 
-Status WriteWhole(const std::u16string& path, const std::string& bytes) {
-  return platform::WriteFileAtomically(path, {platform::ByteSpan{bytes.data(), bytes.size()}});
+// Nothing below web/ is written through a link.
+Status WriteWhole(const std::u16string& webFolder, const std::u16string& path, const std::string& bytes) {
+  return platform::WriteFileInside(webFolder, path, {platform::ByteSpan{bytes.data(), bytes.size()}});
 }
 
 // The releases of the manifest in place, by version; none when it cannot be read.
@@ -55,7 +56,7 @@ std::map<uint32_t, ManifestEntry> ManifestInPlace(const std::u16string& webFolde
 // Removes the full copies that no release of `kept` has.
 Status RemoveOtherFullCopies(const std::u16string& webFolder, const std::vector<uint32_t>& kept) {
   std::vector<platform::FolderEntry> entries;
-  RANVIK_RETURN_IF_ERROR(platform::ListFolder(FullCopyFolder(webFolder), &entries));
+  RANVIK_RETURN_IF_ERROR(platform::ListFolderInside(webFolder, FullCopyFolder(webFolder), &entries));
   for (const platform::FolderEntry& entry : entries) {
     const std::u16string& name = entry.name;
     const size_t stem = name.size() - std::min(name.size(), std::char_traits<char16_t>::length(kFullCopyExtension));
@@ -65,7 +66,7 @@ Status RemoveOtherFullCopies(const std::u16string& webFolder, const std::vector<
         std::find(kept.begin(), kept.end(), version) != kept.end()) {
       continue;
     }
-    RANVIK_RETURN_IF_ERROR(platform::RemoveFile(Child(FullCopyFolder(webFolder), name)));
+    RANVIK_RETURN_IF_ERROR(platform::RemoveFileInside(webFolder, Child(FullCopyFolder(webFolder), name)));
   }
   return Status::OK();
 }
@@ -96,7 +97,7 @@ class ReleaseFiles {
     RANVIK_RETURN_IF_ERROR(EncodeFullCopy(database, &fullCopy).Within(ArchiveText(version)));
     entry->fullPath = FullCopyPath(version);
     entry->fullSize = fullCopy.size();
-    return WriteWhole(FullCopyFile(webFolder_, version), fullCopy);
+    return WriteWhole(webFolder_, FullCopyFile(webFolder_, version), fullCopy);
   }
 
  private:
@@ -128,11 +129,12 @@ class ReleaseFiles {
 
 Status ListArchives(const std::u16string& datFolder, std::vector<uint32_t>* versions) {
   std::vector<platform::FolderEntry> entries;
-  RANVIK_RETURN_IF_ERROR(platform::ListFolder(datFolder, &entries));
+  RANVIK_RETURN_IF_ERROR(platform::ListFolderInside(datFolder, datFolder, &entries));
   versions->clear();
   for (const platform::FolderEntry& entry : entries) {
     uint32_t version = 0;
-    if (VersionOfArchiveName(entry.name, &version)) versions->push_back(version);
+    // A link is no archive of ours, whatever its name: it is never followed.
+    if (!entry.isLink && VersionOfArchiveName(entry.name, &version)) versions->push_back(version);
   }
   std::sort(versions->begin(), versions->end());
   return Status::OK();
@@ -204,7 +206,7 @@ Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string
                            ArchiveDigests digests, const SecretKey* key) {
   std::vector<uint32_t> versions;
   RANVIK_RETURN_IF_ERROR(ListArchives(datFolder, &versions));
-  RANVIK_RETURN_IF_ERROR(platform::CreateFolder(FullCopyFolder(webFolder)));
+  RANVIK_RETURN_IF_ERROR(platform::CreateFolderInside(webFolder, FullCopyFolder(webFolder)));
   const std::vector<uint32_t> kept = VersionsWithFullCopies(versions, target);
   ReleaseFiles files(datFolder, webFolder, digests);
   std::vector<ManifestEntry> entries;
@@ -222,10 +224,11 @@ Status PublishReleaseFiles(const std::u16string& datFolder, const std::u16string
   if (key != nullptr) {
     Signature signature;
     RANVIK_RETURN_IF_ERROR(SignMessage(*key, manifest, &signature));
-    RANVIK_RETURN_IF_ERROR(WriteWhole(SignatureFile(webFolder), EncodeSignatureFile(signature, platform::Utf8FromUtf16(PublicKeyFileIn(u"")))));
+    RANVIK_RETURN_IF_ERROR(WriteWhole(webFolder, SignatureFile(webFolder),
+                                      EncodeSignatureFile(signature, platform::Utf8FromUtf16(PublicKeyFileIn(u"")))));
   }
-  RANVIK_RETURN_IF_ERROR(WriteWhole(ManifestFile(webFolder), manifest));
-  if (key == nullptr) RANVIK_RETURN_IF_ERROR(platform::RemoveFile(SignatureFile(webFolder)));
+  RANVIK_RETURN_IF_ERROR(WriteWhole(webFolder, ManifestFile(webFolder), manifest));
+  if (key == nullptr) RANVIK_RETURN_IF_ERROR(platform::RemoveFileInside(webFolder, SignatureFile(webFolder)));
   return RemoveOtherFullCopies(webFolder, kept);
 }
 

@@ -26,7 +26,9 @@
 // of it; without a key a signature left from before is removed after it.
 //
 // Each file is written under a temporary name and renamed into place, so it
-// appears whole or not at all. The manifest is written once every kept full
+// appears whole or not at all. Nothing below web/ is written, removed or
+// listed through a link (platform.h, the folders of our own): a link there
+// fails the publishing, and dat/ has no archive behind a link. The manifest is written once every kept full
 // copy is in place, and the full copies that it no longer names are removed
 // after it: after a failure the manifest is as it was, and whatever it
 // names is still there. Single-threaded.

@@ -9,6 +9,7 @@
 #include "format/program_folder.h"
 #include "database/ranvik_reader.h"
 #include "format/release_names.h"
+#include "platform/digest.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "publisher/file_backup.h"
@@ -28,13 +29,29 @@ Status ProgramFolderOf(const ProgramFile& program, std::u16string* folder) {
   return FolderOfProgramFile(program.path, folder);
 }
 
+// A database whose version record holds no date has version 0, which no
+// client takes for a release (format/target_version.h).
+Status NoClientTakesVersion0(const std::u16string& database) {
+  return Status::InvalidArgument(platform::Utf8FromUtf16(database),
+                                 "version 0: its version record holds no date, and no client takes version 0");
+}
+
 // ---- The journal's steps ----------------------------------------------------
 
-// Records, before the run's first change, what it is about to do.
-bool RecordIntent(const ReleasePaths& paths, uint32_t version, const SplitList& listed, Operator* theOperator) {
-  const std::string journal = EncodeReleaseJournal(ReleaseJournal{version, LinesOf(listed)});
-  const Status recorded =
-      platform::WriteFileAtomically(paths.journal, {platform::ByteSpan{journal.data(), journal.size()}});
+// Records, before the run's first change, what it is about to do: with the
+// size and digest of the archive to make, which alone let a later run take
+// an archive of that name for this run's.
+bool RecordIntent(const ReleasePaths& paths, uint32_t version, const platform::ByteSpan& archive,
+                  const SplitList& listed, Operator* theOperator) {
+  ReleaseJournal intent{version, archive.size, "", LinesOf(listed)};
+  platform::Sha256 digest;
+  Status recorded = digest.Init();
+  if (recorded.ok()) recorded = digest.Update(archive.data, archive.size);
+  if (recorded.ok()) recorded = digest.Final(&intent.archiveSha256);
+  if (recorded.ok()) {
+    const std::string journal = EncodeReleaseJournal(intent);
+    recorded = platform::WriteFileAtomically(paths.journal, {platform::ByteSpan{journal.data(), journal.size()}});
+  }
   if (recorded.ok()) return true;
   theOperator->ReportFailure("cannot record", recorded);
   return false;
@@ -153,7 +170,7 @@ ReleaseOutcome Release(const ReleasePaths& paths, const RanvikReader& reader, bo
     return allArchived ? ReleaseOutcome::kReleased : ReleaseOutcome::kFailed;
   }
 
-  if (!RecordIntent(paths, version, listed, theOperator)) return ReleaseOutcome::kFailed;
+  if (!RecordIntent(paths, version, reader.FileBytes(), listed, theOperator)) return ReleaseOutcome::kFailed;
   // The archive is the bytes that the reader checked, not the file that the
   // dropped path names now.
   const Status copied = platform::WriteFileNoReplace(archive, {reader.FileBytes()});
@@ -193,7 +210,9 @@ ReleasePaths PathsBeside(const std::u16string& folder) {
   return paths;
 }
 
-Status PublishRelease(const ReleasePaths& paths) { return PublishVersionList(paths.listFile, paths.publishedList); }
+Status PublishRelease(const ReleasePaths& paths) {
+  return PublishVersionList(paths.listFile, paths.webFolder, paths.publishedList);
+}
 
 // Starts one generator per version listed, in the patch folder of the newer
 // of the two versions, for the lines that name an archived version; a line
@@ -207,7 +226,8 @@ bool StartGenerators(const ReleasePaths& paths, const SplitList& listed, uint32_
     const auto pair = PatchPair(listedVersion, version);
     const std::u16string patchFolder =
         paths.webFolder + platform::kPathSeparator + NamesOfPatch(pair.first, pair.second).folder;
-    const Status created = platform::CreateFolder(patchFolder);
+    // The generator writes into it: a link there would have it write elsewhere.
+    const Status created = platform::CreateFolderInside(paths.webFolder, patchFolder);
     if (!created.ok()) {
       theOperator->ReportFailure("cannot create", created);
       allStarted = false;
@@ -237,8 +257,12 @@ bool PublishFullReleases(const ReleasePaths& paths, uint32_t version, Operator* 
   return status.ok();
 }
 
-ReleaseOutcome ReleaseDatabase(const RanvikReader& reader, const std::u16string& programFolder, bool dryRun,
-                               Operator* theOperator) {
+ReleaseOutcome ReleaseDatabase(const std::u16string& database, const RanvikReader& reader,
+                               const std::u16string& programFolder, bool dryRun, Operator* theOperator) {
+  if (reader.GetInfo().version == 0) {
+    theOperator->ReportFailure("cannot release", NoClientTakesVersion0(database));
+    return ReleaseOutcome::kFailed;
+  }
   // An installed program's folder is the package's: the operator releases
   // from a folder of their own. Nothing is touched before this is known.
   const Status writable = platform::CheckFolderIsWritable(programFolder);
@@ -282,7 +306,7 @@ int RunRelease(const std::vector<std::u16string>& arguments, const ProgramFile& 
   }
   // The lock is let go before the message is shown, so that the next run
   // need not wait for the operator.
-  return theOperator->ShowMessage(MessageOf(ReleaseDatabase(*reader, programFolder, false, theOperator)));
+  return theOperator->ShowMessage(MessageOf(ReleaseDatabase(arguments[1], *reader, programFolder, false, theOperator)));
 }
 
 }  // namespace ranvik

@@ -1,6 +1,7 @@
 // One run of Dropshelf: the release of the database named by argument 1.
 //
-// Validates the database, archives the bytes that were validated as
+// Validates the database (a path that cannot be read is told why beside the
+// drop prompt), archives the bytes that were validated as
 // dat/<version>.dat (never over an existing one), replaces the version list
 // in versions.ini by the new version and publishes it as web/versions.txt,
 // then starts one Difforge per version that was listed and is archived in
@@ -16,8 +17,10 @@
 // patience ends with the failure notice. A run keeps a journal of what it is
 // doing from before its first change until after its last.
 //
-// A list file that exists but cannot be read, or is larger than a version
-// list can be, ends the run before anything is archived, and so does an
+// A database of version 0 (its version record holds no date), which no
+// client takes, ends the run with the failure notice before anything is
+// touched. A list file that exists but cannot be read, or is larger than a
+// version list can be, ends the run before anything is archived, and so does an
 // archive that cannot be made for any reason other than that it exists
 // already (the duplicate notice). When replacing or publishing the list
 // fails, the run is undone: the list file gets its earlier bytes back (or is
@@ -61,16 +64,17 @@ enum class ReleaseOutcome {
   kFailed,     // a step failed (told to the operator); the folder is in the old or the new state
 };
 
-// The release of the database that `reader` holds (an open reader refused
-// whatever is no database) into the
+// The release of the database `database` that `reader` holds (an open
+// reader refused whatever is no database; version 0, which no client takes,
+// is refused here) into the
 // program folder `programFolder` (which ends with its separator): the run that
 // the header's first paragraphs describe, in its turn under the release lock.
 // A folder that the programs cannot keep their files in
 // (platform::CheckFolderIsWritable) fails before anything is touched.
 // A dry run takes no lock and changes nothing: it tells the generators that
 // it would start and answers kReleased where the release would be made.
-ReleaseOutcome ReleaseDatabase(const RanvikReader& reader, const std::u16string& programFolder, bool dryRun,
-                               Operator* theOperator);
+ReleaseOutcome ReleaseDatabase(const std::u16string& database, const RanvikReader& reader,
+                               const std::u16string& programFolder, bool dryRun, Operator* theOperator);
 
 // Everything that a run builds from the program folder; the operator's tool
 // builds the same from the folder it is given.

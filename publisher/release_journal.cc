@@ -11,6 +11,7 @@ namespace {
 
 const char kHeader[] = "ranvik release journal";
 const char kVersionKey[] = "version ";
+const char kArchiveKey[] = "archive ";
 const char kListedKey[] = "listed ";
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
@@ -30,6 +31,21 @@ bool ParseVersion(const std::string& text, uint32_t* version) {
   return true;
 }
 
+// "<size> <digest>": a decimal size as the encoder writes it and 64 lowercase hex digits.
+bool ParseArchive(const std::string& text, uint64_t* size, std::string* sha256) {
+  const size_t space = text.find(' ');
+  if (space == std::string::npos || space == 0 || space > 19) return false;
+  const std::string digits = text.substr(0, space);
+  const std::string digest = text.substr(space + 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos || (digits[0] == '0' && digits.size() > 1) ||
+      digest.size() != 64 || digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    return false;
+  }
+  *size = std::stoull(digits);
+  *sha256 = digest;
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::u16string> LinesOf(const SplitList& list) {
@@ -46,7 +62,8 @@ SplitList ListedLines(const ReleaseJournal& journal) {
 
 std::string EncodeReleaseJournal(const ReleaseJournal& journal) {
   std::string text =
-      std::string(kHeader) + "\n" + kVersionKey + platform::Utf8FromUtf16(VersionName(journal.version)) + "\n";
+      std::string(kHeader) + "\n" + kVersionKey + platform::Utf8FromUtf16(VersionName(journal.version)) + "\n" +
+      kArchiveKey + std::to_string(journal.archiveSize) + " " + journal.archiveSha256 + "\n";
   for (const std::u16string& line : journal.listed) {
     assert(line.find(u'\n') == std::u16string::npos && "a list line ends at its line end, so it holds none");
     text += kListedKey + platform::Utf8FromUtf16(line) + "\n";
@@ -64,12 +81,14 @@ Status DecodeReleaseJournal(const std::string& bytes, ReleaseJournal* journal) {
     lines.push_back(bytes.substr(begin, end - begin));
     begin = end + 1;
   }
-  if (lines.size() < 2 || lines[0] != kHeader || !StartsWith(lines[1], kVersionKey) ||
-      !ParseVersion(lines[1].substr(sizeof kVersionKey - 1), &journal->version)) {
+  if (lines.size() < 3 || lines[0] != kHeader || !StartsWith(lines[1], kVersionKey) ||
+      !ParseVersion(lines[1].substr(sizeof kVersionKey - 1), &journal->version) ||
+      !StartsWith(lines[2], kArchiveKey) ||
+      !ParseArchive(lines[2].substr(sizeof kArchiveKey - 1), &journal->archiveSize, &journal->archiveSha256)) {
     return damaged;
   }
   journal->listed.clear();
-  for (size_t k = 2; k < lines.size(); ++k) {
+  for (size_t k = 3; k < lines.size(); ++k) {
     if (!StartsWith(lines[k], kListedKey)) return damaged;
     journal->listed.push_back(platform::Utf16FromUtf8(lines[k].substr(sizeof kListedKey - 1)));
   }

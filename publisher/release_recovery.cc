@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "format/release_names.h"
+#include "platform/digest.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "publisher/release_driver.h"
@@ -11,11 +12,6 @@
 
 namespace ranvik {
 namespace {
-
-// A journal keeps the lines of a list of at most kListFileLimit bytes: a line
-// of one byte, its line end, takes "listed " and "\n" around it, and no line
-// grows more than that, so a journal is within eight times the list's limit.
-constexpr uint64_t kJournalFileLimit = 8 * uint64_t{kListFileLimit} + 64;
 
 // Tells the operator of a failed step, and hands the outcome on.
 Status Reported(Operator* theOperator, const char* step, const Status& outcome) {
@@ -34,6 +30,26 @@ Status ListNames(const ReleasePaths& paths, uint32_t version, bool* committed) {
   return Status::OK();
 }
 
+// Removes the archive that the stopped run of `journal` made, if it made
+// one: only a file of the size and SHA-256 that the run recorded before its
+// copy is its. Any other file under that name was there before or came from
+// elsewhere; it stays, and so does the journal, for the operator to look at.
+Status RemoveArchiveMadeBy(const ReleaseJournal& journal, const std::u16string& archive) {
+  std::string bytes;
+  const Status read = platform::ReadWholeFile(archive, journal.archiveSize, &bytes);
+  if (read.IsNotFound()) return Status::OK();  // stopped before its copy was in place
+  if (!read.ok() && !read.IsTooLarge()) return read;
+  std::string digest;
+  if (read.ok()) RANVIK_RETURN_IF_ERROR(platform::Sha256OfBytes(bytes, &digest).Within(platform::Utf8FromUtf16(archive)));
+  if (!read.ok() || bytes.size() != journal.archiveSize || digest != journal.archiveSha256) {
+    return Status::Corruption(platform::Utf8FromUtf16(archive),
+                              "not the archive that the stopped release recorded in its journal (" +
+                                  std::to_string(journal.archiveSize) + " bytes of SHA-256 " + journal.archiveSha256 +
+                                  "), so it stays; remove the journal once the folder is as it should be");
+  }
+  return platform::RemoveFile(archive);
+}
+
 // Undoes or finishes the run that `journal` records, then removes the journal.
 Status FinishOrUndo(const ReleasePaths& paths, const ReleaseJournal& journal, Operator* theOperator) {
   const std::u16string archive = paths.datFolder + platform::kPathSeparator + ArchiveName(journal.version);
@@ -45,9 +61,7 @@ Status FinishOrUndo(const ReleasePaths& paths, const ReleaseJournal& journal, Op
     StartGenerators(paths, ListedLines(journal), journal.version, archive, theOperator);
     PublishFullReleases(paths, journal.version, theOperator);
   } else {
-    // The archive did not exist when the journal was written, and only the
-    // holder of the lock makes one: it is the interrupted run's.
-    RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot remove", platform::RemoveFile(archive)));
+    RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot undo", RemoveArchiveMadeBy(journal, archive)));
   }
   return Reported(theOperator, "cannot remove", platform::RemoveFile(paths.journal));
 }
@@ -57,28 +71,30 @@ Status FinishOrUndo(const ReleasePaths& paths, const ReleaseJournal& journal, Op
 // the manifest and the patches.
 Status RemoveAbandonedFiles(const ReleasePaths& paths) {
   const std::u16string fullFolder = paths.webFolder + platform::kPathSeparator + u"full";
+  // Nothing below dat/ and web/ is reached through a link.
   const struct {
+    const std::u16string& root;
     const std::u16string& folder;
     const char16_t* targetEnding;
   } places[] = {
-      {paths.programFolder, u"versions.ini"},
-      {paths.programFolder, u"release.journal"},
-      {paths.datFolder, u".dat"},
-      {paths.webFolder, u"versions.txt"},
-      {paths.webFolder, u"manifest.txt"},
-      {fullFolder, u".lzma"},
+      {paths.programFolder, paths.programFolder, u"versions.ini"},
+      {paths.programFolder, paths.programFolder, u"release.journal"},
+      {paths.datFolder, paths.datFolder, u".dat"},
+      {paths.webFolder, paths.webFolder, u"versions.txt"},
+      {paths.webFolder, paths.webFolder, u"manifest.txt"},
+      {paths.webFolder, fullFolder, u".lzma"},
   };
   for (const auto& place : places) {
-    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(place.folder, place.targetEnding));
+    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(place.root, place.folder, place.targetEnding));
   }
   std::vector<platform::FolderEntry> entries;
-  const Status listed = platform::ListFolder(paths.webFolder, &entries);
+  const Status listed = platform::ListFolderInside(paths.webFolder, paths.webFolder, &entries);
   if (listed.IsNotFound()) return Status::OK();
   RANVIK_RETURN_IF_ERROR(listed);
   for (const platform::FolderEntry& entry : entries) {
     if (!entry.isFolder) continue;
     const std::u16string patchFolder = paths.webFolder + platform::kPathSeparator + entry.name;
-    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(patchFolder, u".dif"));
+    RANVIK_RETURN_IF_ERROR(platform::RemoveAbandonedTemporaryFiles(paths.webFolder, patchFolder, u".dif"));
   }
   return Status::OK();
 }

@@ -2,7 +2,10 @@
 // makes a transaction durable: a run records its intent in the journal
 // (release_journal.h) before its first change, and the list file's rename
 // over versions.ini is its commit. A run stopped before the commit is undone:
-// its archive, the only thing it changed, is removed. One stopped after it is
+// its archive, the only thing it changed, is removed, when it is the very
+// file that the journal describes; a journal that does not prove it (any
+// other file of that name, a journal damaged or written by hand) stops the
+// recovery with the reason, and nothing is removed. One stopped after it is
 // finished: the list is published and the generators of the listed versions
 // are started. Either way the journal goes, and with it the temporary files
 // that stopped writes left in the program folder, in dat, in web and in its

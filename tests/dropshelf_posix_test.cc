@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/file_lock.h"
 #include "tests/support/dropshelf_fixtures.h"
+#include "tests/support/ranvik_fixtures.h"
 
 namespace ranvik_test {
 namespace {
@@ -144,6 +147,38 @@ TEST_F(DropshelfPosixTest, KeepsTheArchiveWhenPublishAndRestoreBothFail) {
   EXPECT_EQ(ReadFile(programs.Child("web/versions.txt")), other + ListText("20260202\r\n"));
   EXPECT_FALSE(FileExists(programs.Child("release.journal")));
   ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+}
+
+// While the repair's generator waits for its turn, held by generators that
+// hang, the repair holds no release lock: a drop meanwhile is released at
+// once, where it was refused after the lock's patience.
+TEST_F(DropshelfPosixTest, RepairLetsReleasesGoWhileItsGeneratorWaitsForATurn) {
+  ProgramFolder programs;
+  programs.Released("20260101", january_);
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  const std::string patch = programs.Child("web/20260202/20260101-20260202.dif");
+  ASSERT_TRUE(WaitForFile(patch, kGeneratorPatience));
+  ASSERT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20260202"), kGeneratorPatience));
+  ASSERT_EQ(unlink(patch.c_str()), 0);
+  std::vector<platform::FileLock> turns(std::max(1u, std::thread::hardware_concurrency()));
+  for (size_t k = 0; k < turns.size(); ++k) {
+    const std::string turn = programs.Child("generator-slots/slot-" + std::to_string(k));
+    ASSERT_TRUE(platform::FileLock::Acquire(Wide(turn), 0, &turns[k]).ok()) << turn;
+  }
+
+  ProgramOutcome repaired;
+  std::thread repair([&] { repaired = Ranvik({"web", "check", "--repair", programs.path()}); });
+  const bool waiting = WaitUntilAProcessWorksIn(programs.Child("web/20260202"), kGeneratorPatience);
+  const std::vector<BuildRecord> march = Release(3, 3);
+  const ProgramOutcome dropped = programs.Drop({WriteDatabase(drops_.Child("march.dat"), march)});
+  turns.clear();
+  repair.join();
+  ASSERT_TRUE(waiting);
+  ExpectShown(dropped, kSuccessNotice);
+  EXPECT_NE(repaired.standardOutput.find("repaired: " + patch + ": made the patch\n"), std::string::npos)
+      << repaired.standardOutput;
+  ExpectPatch(patch, january_, february_);
+  ExpectPatch(programs.Child("web/20260303/20260202-20260303.dif"), february_, march);
 }
 
 }  // namespace

@@ -19,10 +19,12 @@
 #include "format/records_digest.h"
 #include "platform/digest.h"
 #include "format/release_manifest.h"
+#include "format/version_list.h"
 #include "platform/file_lock.h"
 #include "platform/shared_log.h"
 #include "tests/support/dropshelf_fixtures.h"
 #include "tests/support/refused_databases.h"
+#include "tests/support/ranvik_fixtures.h"
 #include "tests/support/text_forms.h"
 
 namespace ranvik_test {
@@ -87,19 +89,30 @@ TEST_F(DropshelfTest, AsksForADatabaseAndTouchesNothing) {
   ProgramFolder programs;
   const std::string text = drops_.Child("not a database 提示.dat");
   WriteFile(text, "no database at all");
-  const std::vector<std::vector<std::string>> commandLines = {
-      {}, {text}, {drops_.Child("missing.dat")}, {drops_.Child("")}};
-  std::vector<std::string> logged;
-  for (const std::vector<std::string>& arguments : commandLines) {
-    ExpectShown(programs.Drop(arguments), kDropPrompt);
+  // Every path is told why it was refused, beside the prompt: also one that
+  // cannot be read at all, as one longer than the system allows.
+  const struct {
+    std::vector<std::string> arguments;
+  } commandLines[] = {{{}},
+                      {{text}},
+                      {{drops_.Child("missing.dat")}},
+                      {{drops_.Child("")}},
+                      {{drops_.Child(std::string(300, 'l') + ".dat")}}};
+  for (const auto& c : commandLines) {
+    SCOPED_TRACE(c.arguments.empty() ? "no argument" : c.arguments[0]);
+    const ProgramOutcome outcome = programs.Drop(c.arguments);
+    ExpectShown(outcome, kDropPrompt);
     EXPECT_EQ(ListFolder(programs.path()), (std::vector<std::string>{ProgramFileName("Difforge"),
                                                                      ProgramFileName("Dropshelf"), "dropshelf.log"}));
-    logged.push_back("Dropshelf" + (arguments.empty() ? "" : " \"" + arguments[0] + "\"") + ": refused, no database" +
-                     (arguments.empty() ? "" : ": cannot open " + arguments[0] + ": "));
+    std::string logged = "Dropshelf" + (c.arguments.empty() ? "" : " \"" + c.arguments[0] + "\"") +
+                         ": refused, no database";
+    if (!c.arguments.empty()) logged += ": cannot open " + c.arguments[0] + ": ";
+    const std::vector<std::string> log = programs.LogLines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().rfind(logged, 0), 0u) << log.back();
+    EXPECT_EQ(log.back().size() > logged.size(), !c.arguments.empty()) << log.back();
+    EXPECT_EQ(outcome.standardError.empty(), c.arguments.empty()) << outcome.standardError;
   }
-  const std::vector<std::string> lines = programs.LogLines();
-  ASSERT_EQ(lines.size(), logged.size());
-  for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].rfind(logged[k], 0), 0u) << lines[k];
 }
 
 // The drop prompt stays the drop prompt; the log says why the file was refused,
@@ -117,23 +130,36 @@ TEST_F(DropshelfTest, LogsTheCauseOfEveryRefusedDatabase) {
 }
 
 TEST_F(DropshelfTest, FirstReleaseArchivesAndPublishesTheList) {
+  ProgramFolder programs;
+  const ProgramOutcome outcome = programs.Drop({januaryFile_, "ignored"});
+  ExpectShown(outcome, kSuccessNotice);
+  EXPECT_EQ(outcome.standardError, "");
+  EXPECT_EQ(ReadFile(programs.Child("dat/20260101.dat")), ReadFile(januaryFile_));
+  EXPECT_EQ(ReadFile(programs.Child("versions.ini")), ListText("20260101\r\n"));
+  EXPECT_EQ(ReadFile(programs.Child("web/versions.txt")), ListText("20260101\r\n"));
+  // No version was listed, so no generator has been started.
+  EXPECT_EQ(ListFolder(programs.Child("web")), (std::vector<std::string>{"full", "manifest.txt", "versions.txt"}));
+  EXPECT_EQ(ListFolder(programs.Child("dat")), std::vector<std::string>{"20260101.dat"});
+}
+
+// A valid database whose version record holds no date has version 0, which
+// no client takes: releasing it would give every client a list it refuses.
+TEST_F(DropshelfTest, RefusesADatabaseOfVersion0WithTheReasonInTheLog) {
   std::vector<BuildRecord> undated = january_;
-  undated.back().area = "no date";  // a valid database of version 0
-  const struct {
-    std::string file;
-    std::string version;
-  } cases[] = {{januaryFile_, "20260101"}, {WriteDatabase(drops_.Child("undated.dat"), undated), "0"}};
-  for (const auto& c : cases) {
+  undated.back().area = "no date";
+  const std::string file = WriteDatabase(drops_.Child("undated.dat"), undated);
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released ? "after a release" : "as the first release");
     ProgramFolder programs;
-    const ProgramOutcome outcome = programs.Drop({c.file, "ignored"});
-    ExpectShown(outcome, kSuccessNotice);
-    EXPECT_EQ(outcome.standardError, "");
-    EXPECT_EQ(ReadFile(programs.Child("dat/" + c.version + ".dat")), ReadFile(c.file));
-    EXPECT_EQ(ReadFile(programs.Child("versions.ini")), ListText(c.version + "\r\n"));
-    EXPECT_EQ(ReadFile(programs.Child("web/versions.txt")), ListText(c.version + "\r\n"));
-    // No version was listed, so no generator has been started.
-    EXPECT_EQ(ListFolder(programs.Child("web")), (std::vector<std::string>{"full", "manifest.txt", "versions.txt"}));
-    EXPECT_EQ(ListFolder(programs.Child("dat")), std::vector<std::string>{c.version + ".dat"});
+    if (released) programs.Released("20260101", january_);
+    const FolderSnapshot before = programs.Contents();
+    const ProgramOutcome outcome = programs.Drop({file});
+    ExpectShown(outcome, kFailureNotice);
+    const std::string reason =
+        "cannot release " + file + ": version 0: its version record holds no date, and no client takes version 0";
+    EXPECT_EQ(outcome.standardError, "Dropshelf: " + reason + kErrorLineEnd);
+    EXPECT_EQ(programs.LogLines(), std::vector<std::string>{"Dropshelf \"" + file + "\" version 0: failed: " + reason});
+    EXPECT_EQ(programs.Contents(), before);
   }
 }
 
@@ -501,6 +527,16 @@ TEST_F(DropshelfTest, UndoesARunWhoseListCannotBeReadOrPublished) {
          WriteFile(programs.Child("versions.ini"), ListText(std::string(1 << 20, '\n')));
        },
        "cannot read"},
+      {"a list of LF line ends that the rewrite with CRLF would take past the bound",
+       [](const ProgramFolder& programs) {
+         const std::string list = "[versions]\n20260101\n";
+         const std::string other = "[other]\n;" + std::string(ranvik::kListFileLimit - 1 - list.size() - 10, 'o') + "\n";
+         WriteFile(programs.Child("versions.ini"), other + list);
+         ASSERT_EQ(ReadFile(programs.Child("versions.ini")).size(), ranvik::kListFileLimit - 1);
+         programs.CreateFolder("dat");
+         WriteDatabase(programs.Child("dat/20260101.dat"), Release(1, 1));
+       },
+       "cannot replace"},
   };
   for (const FailingRun& run : runs) ExpectUndone(run);
 }
@@ -604,10 +640,13 @@ TEST_F(DropshelfTest, TenDropsAtOnceTakeTurnsAndChainTheirPatches) {
   }
 }
 
-// The journal that a run stopped halfway leaves: it was releasing `version`
-// onto a list of the lines `listed`.
-std::string Journal(const std::string& version, const std::vector<std::string>& listed) {
-  std::string text = "ranvik release journal\nversion " + version + "\n";
+// The journal that a run stopped halfway leaves: it was releasing `version`,
+// archived as the bytes `archive`, onto a list of the lines `listed`.
+std::string Journal(const std::string& version, const std::string& archive, const std::vector<std::string>& listed) {
+  std::string digest;
+  EXPECT_TRUE(platform::Sha256OfBytes(archive, &digest).ok());
+  std::string text = "ranvik release journal\nversion " + version + "\narchive " + std::to_string(archive.size()) + " " +
+                     digest + "\n";
   for (const std::string& line : listed) text += "listed " + line + "\n";
   return text;
 }
@@ -648,7 +687,8 @@ TEST_F(DropshelfTest, NextRunFinishesOrUndoesAStoppedRelease) {
     programs.CreateFolder("web/20260202");
     WriteFile(programs.Child("web/versions.txt"), ListText("20260101\r\n"));
     c.stoppedRun(programs);
-    WriteFile(programs.Child("release.journal"), Journal("20260202", {"20260101"}));
+    WriteFile(programs.Child("release.journal"),
+              Journal("20260202", ReadFile(programs.Child("dat/20260202.dat")), {"20260101"}));
     LeaveTemporaryFiles(programs);
     // A generator at work holds its temporary file, which must stay.
     const std::string working = programs.Child("web/20260202/" + TemporaryNameOf("20260303-20260202.dif"));
@@ -673,16 +713,55 @@ TEST_F(DropshelfTest, NextRunFinishesOrUndoesAStoppedRelease) {
   }
 }
 
-TEST_F(DropshelfTest, AJournalThatThisProgramDidNotWriteStopsTheRun) {
-  ProgramFolder programs(false);
-  programs.Released("20260101", january_);
-  WriteFile(programs.Child("release.journal"), Journal("20260202x", {"20260101"}));
-  const FolderSnapshot before = programs.Contents();
-  const ProgramOutcome outcome = programs.Drop({februaryFile_});
-  ExpectShown(outcome, kFailureNotice);
-  EXPECT_EQ(outcome.standardError, "Dropshelf: cannot recover " + programs.Child("release.journal") +
-                                       ": not a release journal as this program writes it" + kErrorLineEnd);
-  EXPECT_EQ(programs.Contents(), before);
+// An archive is removed only when the journal proves that the stopped run
+// made it. A forged or damaged journal deleted dat/20260101.dat, an archived
+// release that the list no longer names, and the drop showed success.
+TEST_F(DropshelfTest, AJournalThatDoesNotProveItsArchiveStopsTheRunAndRemovesNothing) {
+  const std::string journal = "ranvik release journal\nversion 20260101\n";
+  const std::string notWritten = ": not a release journal as this program writes it";
+  const std::string januaryBytes = BuildBytes(january_);
+  const std::string notRecorded = ": not the archive that the stopped release recorded in its journal";
+  const struct {
+    const char* name;
+    std::string journal;
+    const char* step;
+    const char* file;
+    std::string reason;
+  } cases[] = {
+      {"a journal of the version alone", journal, "recover ", "release.journal", notWritten},
+      {"a journal that this program did not write", Journal("20260101x", januaryBytes, {}), "recover ",
+       "release.journal", notWritten},
+      {"a journal of another archive's size and digest", Journal("20260101", ReadFile(februaryFile_), {}), "undo ",
+       "dat/20260101.dat", notRecorded},
+      {"a journal of an archive one byte longer", Journal("20260101", januaryBytes + "x", {}), "undo ",
+       "dat/20260101.dat", notRecorded},
+  };
+  const std::string march = WriteDatabase(drops_.Child("march.dat"), Release(3, 3));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder programs(false);
+    programs.Released("20260202", february_);
+    WriteDatabase(programs.Child("dat/20260101.dat"), january_);
+    WriteFile(programs.Child("release.journal"), c.journal);
+    const FolderSnapshot before = programs.Contents();
+    const std::string reason = c.step + programs.Child(c.file) + c.reason;
+    for (const std::string& drop : {march, januaryFile_}) {
+      const ProgramOutcome outcome = programs.Drop({drop});
+      ExpectShown(outcome, kFailureNotice);
+      EXPECT_EQ(outcome.standardError.find("Dropshelf: cannot " + reason), 0u) << outcome.standardError;
+      EXPECT_EQ(programs.Contents(), before);
+    }
+    const ProgramOutcome check = Ranvik({"web", "check", programs.path()});
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(check.standardOutput.find(programs.Child("release.journal") + ": a release"), std::string::npos)
+        << check.standardOutput;
+    const ProgramOutcome repair = Ranvik({"web", "check", "--repair", "--json", programs.path()});
+    EXPECT_EQ(repair.exitStatus, 1) << repair.standardOutput;
+    EXPECT_EQ(repair.standardOutput.find("{\"ok\":false,"), 0u) << repair.standardOutput;
+    EXPECT_NE(repair.standardOutput.find("\"kind\":\"journal\""), std::string::npos) << repair.standardOutput;
+    EXPECT_EQ(programs.Contents(), before);
+    EXPECT_EQ(ReadFile(programs.Child("dat/20260101.dat")), januaryBytes);
+  }
 }
 
 // A run waits for the one before it, but not for ever.

@@ -153,7 +153,7 @@ TEST_F(DropshelfFaultTest, ArchiveThatCannotBeMadeIsAFailureUnlessItExists) {
 // archive through but not the list.
 TEST_F(DropshelfFaultTest, UndoneReleaseLeavesTheFullReleasesAsTheyWere) {
   ProgramFolder programs;
-  WriteFile(programs.Child("versions.ini"), "[other]\r\n" + std::string(65536, 'o') + "\r\n");
+  WriteFile(programs.Child("versions.ini"), "[other]\r\n" + std::string(32768, 'o') + "\r\n");
   const std::string january = WriteDatabase(drops_.Child("january.dat"), Release(1, 1));
   ExpectShown(DropLimited(programs, january, kNoLimit), kSuccessNotice);
   ASSERT_TRUE(FileExists(programs.Child("web/manifest.txt")));
@@ -205,7 +205,7 @@ constexpr char kStrace[] = "/usr/bin/strace";
 
 // The system calls at which a release changes the folder or starts a
 // generator, and at whose entry a kill stops it before the change.
-const char* const kSteps[] = {"flock", "write", "fsync", "rename", "renameat2", "unlink", "mkdir", "clone"};
+const char* const kSteps[] = {"flock", "write", "fsync", "renameat", "renameat2", "unlink", "mkdir", "mkdirat", "clone"};
 
 // Runs `program` under strace, which kills it as it enters its `count`-th
 // call of `step`. Its exit status is -1 when it was killed.
@@ -302,7 +302,7 @@ TEST_F(DropshelfKillTest, TheNextRunRemovesAKilledGeneratorsTemporaryFile) {
   const std::string patchFolder = programs.Child("web/20260202");
   ASSERT_TRUE(WaitUntilNoProcessWorksIn(patchFolder, kGeneratorPatience));
   ASSERT_TRUE(platform::RemoveFile(Wide(patchFolder + "/20260101-20260202.dif")).ok());
-  const ProgramOutcome killed = RunKilledAt("rename", 1, programs.Program("Difforge"),
+  const ProgramOutcome killed = RunKilledAt("renameat", 1, programs.Program("Difforge"),
                                             {programs.Child("dat/20260202.dat"), programs.Child("dat/20260101.dat")},
                                             patchFolder);
   ASSERT_EQ(killed.exitStatus, -1);

@@ -74,17 +74,22 @@ TEST_F(FileLockTest, TakesTheFirstFreeOfSeveralTurnsAndWaitsWhenAllAreTaken) {
   const std::vector<std::u16string> turns = {At("slot-0"), At("slot-1")};
   FileLock first;
   FileLock second;
-  ASSERT_TRUE(FileLock::AcquireAny(turns, &first).ok());
-  ASSERT_TRUE(FileLock::AcquireAny(turns, &second).ok());
+  ASSERT_TRUE(FileLock::AcquireAny(turns, 0, &first).ok());
+  ASSERT_TRUE(FileLock::AcquireAny(turns, 0, &second).ok());
   Try("slot-0", false);
   Try("slot-1", false);
+  // A wait for a turn ends: with every one held, it fails naming the first.
+  FileLock none;
+  const Status timedOut = FileLock::AcquireAny(turns, 0, &none);
+  EXPECT_FALSE(none.held());
+  EXPECT_EQ(timedOut.message(), folder_.Child("slot-0") + ": still locked by another process after 0 seconds");
 
   std::thread giveBack([&second] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     second.Release();
   });
   FileLock third;
-  const Status waited = FileLock::AcquireAny(turns, &third);
+  const Status waited = FileLock::AcquireAny(turns, 60, &third);
   giveBack.join();
   EXPECT_TRUE(waited.ok()) << waited.message();
   EXPECT_TRUE(third.held());
@@ -96,7 +101,7 @@ TEST_F(FileLockTest, ALockFileThatCannotBeMadeIsAFailureThatNamesIt) {
   FileLock lock;
   for (const Status& failed : {FileLock::TryAcquire(Wide(inMissingFolder), &lock),
                                FileLock::Acquire(Wide(inMissingFolder), 1, &lock),
-                               FileLock::AcquireAny({Wide(inMissingFolder)}, &lock)}) {
+                               FileLock::AcquireAny({Wide(inMissingFolder)}, 1, &lock)}) {
     EXPECT_EQ(failed.message().rfind(inMissingFolder + ": ", 0), 0u) << failed.message();
     EXPECT_FALSE(lock.held());
   }

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,7 +138,7 @@ TEST_F(HostileFilesTest, NoFileIsReadWholeThatItsFormatDoesNotAllow) {
   ASSERT_EQ(truncate(programs.Child("versions.ini").c_str(), off_t{3} << 30), 0);
   const ProgramOutcome release = limited(programs.Program("Dropshelf"), {older_});
   ExpectShown(release, kFailureNotice);
-  EXPECT_NE(release.standardError.find("versions.ini: larger than the 1048576 bytes it may hold"), std::string::npos)
+  EXPECT_NE(release.standardError.find("versions.ini: larger than the 65536 bytes it may hold"), std::string::npos)
       << release.standardError;
   ExpectShown(limited(programs.Program("Dropshelf"), {sparse}), kDropPrompt);
 }
@@ -211,6 +213,119 @@ TEST_F(HostileFilesDropshelfTest, KeepsALinkedVersionList) {
   EXPECT_EQ(ReadFile(programs.Child("web/versions.txt")), ListText("20260202\r\n"));
   EXPECT_EQ(ListFolder(programs.Child("lists")), std::vector<std::string>{"versions.ini"});
   ExpectPatch(programs.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+}
+
+// ---- Links planted inside the folders of our own -------------------------
+
+bool IsFifo(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// A link planted inside web/, dat/ or generator-slots/ had the release or
+// the repair write onto a device, overwrite a file outside, create one
+// there, or sweep a folder outside. Each is now refused and never followed:
+// the outside stays as it was, the link stays a link, the drop that needs
+// the place shows the failure notice (one whose generator needs it has the
+// reason in the log), and the check and the repair report the link.
+TEST_F(HostileFilesDropshelfTest, ALinkInsideTheProgramsFoldersIsNeverFollowed) {
+  TempFolder outside;
+  WriteFile(outside.Child("file"), "outside bytes");
+  ASSERT_EQ(mkdir(outside.Child("folder").c_str(), 0777), 0);
+  WriteFile(outside.Child("folder/20250101.dat.lzma"), "an old full copy of someone else's");
+  WriteFile(outside.Child("folder/" + TemporaryNameOf("20260101.dat.lzma")), "a file that a sweep here would take");
+  WriteDatabase(outside.Child("20260101.dat"), january_);
+  TempFolder devices;  // apart, since a snapshot would wait on the FIFO
+  MakeFifo(devices.Child("fifo"));
+  const char* const kNotFollowed = ": a symbolic link (or other reparse point), which is not followed here";
+  const struct {
+    const char* name;
+    std::string at;  // below the program folder
+    std::string target;
+    std::function<void(const ProgramFolder&)> before;  // what else stands there
+    const char* message;
+    std::string reported;  // on standard error, or in the log when the message is success
+  } cases[] = {
+      {"web/versions.txt to a file", "web/versions.txt", outside.Child("file"), nullptr, kFailureNotice,
+       "cannot publish %s"},
+      {"web/versions.txt to a FIFO", "web/versions.txt", devices.Child("fifo"), nullptr, kFailureNotice,
+       "cannot publish %s"},
+      {"web/manifest.txt to a file", "web/manifest.txt", outside.Child("file"), nullptr, kFailureNotice,
+       "cannot publish the full releases: %s"},
+      {"web/full to a folder", "web/full", outside.Child("folder"), nullptr, kFailureNotice, "cannot clean %s"},
+      {"a patch folder to a folder", "web/20260202", outside.Child("folder"), nullptr, kFailureNotice,
+       "cannot create %s"},
+      {"a patch to a file", "web/20260202/20260101-20260202.dif", outside.Child("file"),
+       [](const ProgramFolder& programs) { programs.CreateFolder("web/20260202"); }, kSuccessNotice,
+       "no patch: 20260101-20260202.dif"},
+      {"a turn's lock file to a file not there yet", "generator-slots/slot-0", outside.Child("slot"),
+       [](const ProgramFolder& programs) { programs.CreateFolder("generator-slots"); }, kSuccessNotice,
+       "worked without a turn: %s"},
+      {"a listed archive to a database", "dat/20260101.dat", outside.Child("20260101.dat"), nullptr,
+       kFailureNotice, "cannot patch from line \"20260101\": %s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder programs;
+    ExpectShown(programs.Drop({januaryFile_}), kSuccessNotice);
+    const std::string at = programs.Child(c.at);
+    std::filesystem::remove_all(at);
+    if (c.before) c.before(programs);
+    ASSERT_EQ(symlink(c.target.c_str(), at.c_str()), 0) << at;
+    const FolderSnapshot untouched = Snapshot(outside.path());
+    std::string reported = c.reported;
+    const size_t named = reported.find("%s");
+    if (named != std::string::npos) reported.replace(named, 2, at);
+    reported += kNotFollowed;
+
+    const ProgramOutcome dropped = programs.Drop({februaryFile_});
+    ExpectShown(dropped, c.message);
+    if (c.message == kFailureNotice) {
+      EXPECT_NE(dropped.standardError.find("Dropshelf: " + reported), std::string::npos) << dropped.standardError;
+    } else {
+      // Dropshelf does not wait for its generator, which logs when it is done.
+      const auto generatorLine = [&] {
+        for (const std::string& line : programs.LogLines()) {
+          if (line.rfind("Difforge ", 0) == 0) return line;
+        }
+        return std::string();
+      };
+      ASSERT_TRUE(WaitUntil([&] { return !generatorLine().empty(); }, kGeneratorPatience));
+      EXPECT_NE(generatorLine().find(reported), std::string::npos) << generatorLine();
+    }
+    const ProgramOutcome checked = Ranvik({"web", "check", "--json", programs.path()});
+    EXPECT_EQ(checked.exitStatus, 1);
+    EXPECT_NE(checked.standardOutput.find("{\"kind\":\"link\",\"problem\":true,\"path\":\"" + at + "\""),
+              std::string::npos)
+        << checked.standardOutput;
+    const ProgramOutcome repaired = Ranvik({"web", "check", "--repair", programs.path()});
+    EXPECT_EQ(repaired.exitStatus, 1) << repaired.standardOutput;
+
+    EXPECT_EQ(Snapshot(outside.path()), untouched);
+    EXPECT_TRUE(IsFifo(devices.Child("fifo")));
+    std::string target;
+    EXPECT_TRUE(ReadLink(at, &target));
+    EXPECT_EQ(target, c.target);
+  }
+}
+
+// The folders themselves may be links that the operator placed, web/ into
+// a web server's folder above all: those are followed, as versions.ini is.
+TEST_F(HostileFilesDropshelfTest, FollowsTheFoldersThemselvesWhenTheyAreLinks) {
+  TempFolder elsewhere;
+  ProgramFolder programs;
+  for (const char* folder : {"dat", "web", "generator-slots"}) {
+    ASSERT_EQ(mkdir(elsewhere.Child(folder).c_str(), 0777), 0);
+    ASSERT_EQ(symlink(elsewhere.Child(folder).c_str(), programs.Child(folder).c_str()), 0);
+  }
+  ExpectShown(programs.Drop({januaryFile_}), kSuccessNotice);
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  ExpectPatch(elsewhere.Child("web/20260202/20260101-20260202.dif"), january_, february_);
+  ASSERT_TRUE(WaitUntilNoProcessWorksIn(elsewhere.Child("web/20260202"), kGeneratorPatience));
+  EXPECT_EQ(ReadFile(elsewhere.Child("web/versions.txt")), ListText("20260202\r\n"));
+  EXPECT_EQ(ListFolder(elsewhere.Child("dat")), (std::vector<std::string>{"20260101.dat", "20260202.dat"}));
+  const ProgramOutcome checked = Ranvik({"web", "check", programs.path()});
+  EXPECT_EQ(checked.standardOutput, "ok: the web folder holds\n");
 }
 
 // ---- A file cut short while a program holds it ----------------------------

@@ -130,7 +130,7 @@ TEST(PatchWriterTest, WritesOnlyAStreamThatYieldsThePayload) {
   for (const auto& c : cases) {
     ranvik_test::TempFolder folder;
     const std::string path = folder.Child("20260101-20260202.dif");
-    EXPECT_EQ(WriteVerifiedPatch(ranvik_test::Wide(path), header, c.compressed.properties.data(),
+    EXPECT_EQ(WriteVerifiedPatch(ranvik_test::Wide(folder.path()), ranvik_test::Wide(path), header, c.compressed.properties.data(),
                                  c.compressed.stream.data(), c.compressed.stream.size(), payload)
                   .ok(),
               c.written)

@@ -203,12 +203,12 @@ TEST_F(PlatformFilesTest, SweepRemovesOnlyTheTemporaryFilesThatNoWriterHolds) {
   platform::FileLock writer;
   ASSERT_TRUE(platform::FileLock::Acquire(At(held), 0, &writer).ok());
 
-  ASSERT_TRUE(platform::RemoveAbandonedTemporaryFiles(Wide(folder_.path()), u".dat").ok());
+  ASSERT_TRUE(platform::RemoveAbandonedTemporaryFiles(Wide(folder_.path()), Wide(folder_.path()), u".dat").ok());
   std::vector<std::string> expected = kept;
   expected.push_back(TemporaryNameOf("folder.dat"));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ListFolder(folder_.path()), expected);
-  EXPECT_TRUE(platform::RemoveAbandonedTemporaryFiles(At("none"), u".dat").ok());
+  EXPECT_TRUE(platform::RemoveAbandonedTemporaryFiles(At("none"), At("none"), u".dat").ok());
 }
 
 // A scratch file is a writer's temporary file for as long as it lives: no
@@ -224,7 +224,7 @@ TEST_F(PlatformFilesTest, ScratchFileHoldsItsLockWhileItLives) {
     platform::FileLock other;
     ASSERT_TRUE(platform::FileLock::TryAcquire(scratch.path(), &other).ok());
     EXPECT_FALSE(other.held());
-    ASSERT_TRUE(platform::RemoveAbandonedTemporaryFiles(Wide(folder_.path()), u".dat").ok());
+    ASSERT_TRUE(platform::RemoveAbandonedTemporaryFiles(Wide(folder_.path()), Wide(folder_.path()), u".dat").ok());
     EXPECT_EQ(ListFolder(folder_.path()), std::vector<std::string>{name});
     EXPECT_EQ(ReadFile(path), "downloaded");
   }

@@ -87,8 +87,9 @@ TEST_F(ReleaseTest, MakesTheReleaseOfADropWithAnExitStatusForEachMessage) {
        januaryFile_, kDuplicateNotice, kDuplicate, "duplicate"},
       {"an older release not yet archived", [&](const ProgramFolder& p) { p.Released("20260303", ranvik_test::Release(3, 3)); },
        februaryFile_, kSuccessNotice, kReleased, "released"},
+      // No client takes version 0, so neither front end releases it.
       {"a release of version 0", [&](const ProgramFolder& p) { p.Released("20260101", january_); }, undatedFile,
-       kSuccessNotice, kReleased, "released"},
+       kFailureNotice, kFailed, "failed"},
       {"a listed line of value 0",
        [&](const ProgramFolder& p) {
          p.Released("20260101", january_);

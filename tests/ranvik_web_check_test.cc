@@ -289,5 +289,37 @@ TEST_F(WebCheckTest, TellsAPatchThatGivesTheRecordsFromOneThatGivesOthers) {
   EXPECT_EQ(json["findings"].items[0]["kind"].string, "patch");
 }
 
+// A version above 2^31 is published under its one signed name, which the
+// check reads back as clients do; a release of version 0 (a database whose
+// version record holds no date) is one that no client takes, as an archive
+// and as the version that the list names.
+TEST_F(WebCheckTest, TellsTheReleasesThatNoClientCanTake) {
+  DropInTurn({BuildBytes(Release(1, 1))});
+  const std::string distant = drops_.Child("distant.dat");
+  WriteDatabase(distant, SampleRelease(16, 300000, 1, 1));  // version 3000000101
+  ExpectShown(programs_.Drop({distant}), kSuccessNotice);
+  ASSERT_TRUE(WaitForFile(programs_.Child("web/-1294967195/20260101--1294967195.dif"), kGeneratorPatience));
+  EXPECT_EQ(ReadFile(programs_.Child("web/versions.txt")), ListText("-1294967195\r\n"));
+  EXPECT_EQ(Check().standardOutput, kHolds);
+
+  std::vector<BuildRecord> undated = Release(1, 1);
+  undated.back().area = "no date";
+  WriteDatabase(programs_.Child("dat/0.dat"), undated);
+  WriteFile(programs_.Child("versions.ini"), ListText("0\r\n"));
+  WriteFile(programs_.Child("web/versions.txt"), ListText("0\r\n"));
+  const JsonValue json = CheckJson({}, 1);
+  std::vector<std::string> found;
+  for (const JsonValue& finding : json["findings"].items) {
+    if (finding["path"].string == programs_.Child("dat/0.dat") ||
+        finding["path"].string == programs_.Child("web/versions.txt")) {
+      found.push_back(finding["kind"].string + ": " + finding["message"].string);
+    }
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "archive: version 0, a database whose version record holds no date: no client takes it",
+                       "version_list: a client cannot read it: " + programs_.Child("web/versions.txt") +
+                           ": section [versions] names no release"}));
+}
+
 }  // namespace
 }  // namespace ranvik_test

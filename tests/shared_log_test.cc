@@ -45,10 +45,15 @@ class SharedLogTest : public ::testing::Test {
   TempFolder folder_;
 };
 
+// Escaped as the tool shows them: C0 and C1 controls, and bytes that are no
+// UTF-8 (a file name of another character set), which went in raw.
 TEST_F(SharedLogTest, AppendsOneStampedLineForEachCallWithControlCharactersWrittenOut) {
   ASSERT_TRUE(Append("Dropshelf \"a.dat\": released").ok());
   ASSERT_TRUE(Append("a\nb\r\tc\x7F 提示").ok());
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"Dropshelf \"a.dat\": released", "a\\x0Ab\\x0D\\x09c\\x7F 提示"}));
+  ASSERT_TRUE(Append("C1 \xC2\x85\xC2\x9B[2J, not UTF-8 \xB2\xB9\xB6\xA1 \xFF, and \xC2\xA0").ok());
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Dropshelf \"a.dat\": released", "a\\nb\\r\\tc\\x7F 提示",
+                                               "C1 \\xC2\\x85\\xC2\\x9B[2J, not UTF-8 \\xB2\\xB9\\xB6\\xA1 "
+                                               "\\xFF, and \xC2\xA0"}));
 }
 
 TEST_F(SharedLogTest, AFullLogIsKeptAsTheOneBeforeAndANewOneStarted) {

@@ -51,6 +51,7 @@ TEST(TargetVersionTest, AFileWithoutADecimalLineNamesNoRelease) {
   for (const char* file : {"", "[versions]\r\n", "[versions]\r\nnext\r\n", "[versions]\r\nversion=20261220\r\n",
                            "[versions]\r\n+20261220\r\n", "[versions]\r\n020261220\r\n", "[versions]\r\n-0\r\n",
                            "[versions]\r\n2026 1220\r\n", "[versions]\r\n4294967296\r\n", "[versions]\r\n3000000101\r\n",
+                           "[versions]\r\n0\r\n",
                            "[other]\r\n20261220\r\n"}) {
     SCOPED_TRACE(file);
     uint32_t target = 0;

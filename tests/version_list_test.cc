@@ -50,7 +50,7 @@ TEST(VersionListTest, ReplacesAndPublishesWholeFiles) {
   WriteFile(published, "old copy");
 
   ASSERT_TRUE(ReplaceVersionList(Wide(listFile), earlier, u"20260202").ok());
-  ASSERT_TRUE(PublishVersionList(Wide(listFile), Wide(published)).ok());
+  ASSERT_TRUE(PublishVersionList(Wide(listFile), Wide(folder.path()), Wide(published)).ok());
   EXPECT_EQ(ReadFile(listFile), "[other]\r\nkeep=1\r\n[versions]\r\n20260202\r\n");
   EXPECT_EQ(ReadFile(published), ReadFile(listFile));
   EXPECT_EQ(ListFolder(folder.path()), (std::vector<std::string>{"versions.ini", "versions.txt"}));

@@ -127,11 +127,19 @@ bool StillNamed(int fd) {
 // system, say), though it might move it.
 bool HasNoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
 
+// A name relative to the folder `at` (AT_FDCWD: the current one).
+struct AtName {
+  int at;
+  std::string name;
+};
+
 // Takes the name `target` for `source` while only the folder's lock keeps
 // other writers of this layer from taking it between the check and the move;
 // for file systems that can neither rename without replacing nor link.
-int MoveUnderFolderLock(const std::string& source, const std::string& target) {
-  const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int MoveUnderFolderLock(const AtName& source, const AtName& target) {
+  // A description of its own, whose lock goes when it is closed.
+  const int folder = target.at == AT_FDCWD ? open(FolderOf(target.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                           : openat(target.at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return errno;
   int error = 0;
   while (flock(folder, LOCK_EX) != 0) {
@@ -142,11 +150,11 @@ int MoveUnderFolderLock(const std::string& source, const std::string& target) {
   }
   struct stat status;
   if (error == 0) {
-    if (lstat(target.c_str(), &status) == 0) {
+    if (fstatat(target.at, target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
       error = EEXIST;
     } else if (errno != ENOENT) {
       error = errno;
-    } else if (rename(source.c_str(), target.c_str()) != 0) {
+    } else if (renameat(source.at, source.name.c_str(), target.at, target.name.c_str()) != 0) {
       error = errno;
     }
   }
@@ -155,17 +163,24 @@ int MoveUnderFolderLock(const std::string& source, const std::string& target) {
 }
 
 // Gives `source` the name `target` only if that name is free: 0 or an errno.
-int MoveWithoutReplacing(const std::string& source, const std::string& target) {
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int MoveWithoutReplacing(const AtName& source, const AtName& target) {
+  if (renameat2(source.at, source.name.c_str(), target.at, target.name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   // EINVAL: the file system knows no such flag; ENOSYS: the kernel does not.
   if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (link(source.c_str(), target.c_str()) == 0) {
-    unlink(source.c_str());
+  if (linkat(source.at, source.name.c_str(), target.at, target.name.c_str(), 0) == 0) {
+    unlinkat(source.at, source.name.c_str(), 0);
     return 0;
   }
   if (!HasNoHardLinks(errno)) return errno;
   return MoveUnderFolderLock(source, target);
 }
+
+// Moves `source` to `target`, replacing it or not: 0 or an errno.
+int Move(const AtName& source, const AtName& target, bool replace) {
+  if (!replace) return MoveWithoutReplacing(source, target);
+  return renameat(source.at, source.name.c_str(), target.at, target.name.c_str()) == 0 ? 0 : errno;
+}
+
 
 }  // namespace
 
@@ -200,21 +215,26 @@ Status NativeFile::Size(uint64_t* size) {
 
 Status NativeFile::OpenToLock(const std::u16string& path, NativeFile* file) {
   // An flock belongs to the open file, so two lock objects of one process
-  // exclude each other as two processes do.
-  const int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  // exclude each other as two processes do. A link is not followed: it
+  // would have the lock file made, or opened, wherever it leads.
+  const int fd = open(Native(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
+  if (fd < 0 && errno == ELOOP) return LinkNotFollowed(path);
   if (fd < 0) return SystemError(path, errno);
   *file = NativeFile(fd, path);
   return Status::OK();
 }
 
-Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath) {
+Status NativeFile::CreateBeside(const NativeFolder& folder, const std::u16string& name, NativeFile* file,
+                                std::u16string* createdName) {
+  const std::u16string path = folder.PathOf(name);
   for (int tries = 0; tries < 100; ++tries) {
     std::string tail;
     if (!RandomTail(&tail)) return SystemError(path, errno);
-    const std::string created = Native(path) + tail;
+    const std::string created = Native(name) + tail;
     // 0666: the system takes the umask off (or applies the folder's default
     // ACL), so that what we publish is readable as any other new file is.
-    const int fd = open(created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = openat(Descriptor(folder.handle()), created.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return SystemError(path, errno);
     NativeFile made(fd, path);
@@ -224,7 +244,7 @@ Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, st
     // it before the lock. Either way it is the sweep's, and we take another.
     if (!locked || !StillNamed(fd)) continue;
     *file = std::move(made);
-    *createdPath = Utf16FromUtf8(created);
+    *createdName = Utf16FromUtf8(created);
     return Status::OK();
   }
   return SystemError(path, EEXIST);
@@ -317,14 +337,8 @@ Status FindWritePlace(const std::u16string& path, WritePlace* place) {
 }
 
 Status MoveIntoPlace(const std::u16string& from, const std::u16string& to, bool replace) {
-  const std::string source = Native(from);
-  const std::string target = Native(to);
-  if (replace) {
-    if (rename(source.c_str(), target.c_str()) != 0) return SystemError(to, errno);
-  } else {
-    const int error = MoveWithoutReplacing(source, target);
-    if (error != 0) return SystemError(to, error);
-  }
+  const int error = Move(AtName{AT_FDCWD, Native(from)}, AtName{AT_FDCWD, Native(to)}, replace);
+  if (error != 0) return SystemError(to, error);
   return FlushFolderOf(to);
 }
 
@@ -339,10 +353,12 @@ size_t TemporaryTailLength(const std::u16string& name) {
   return tailLength;
 }
 
-Status NativeFile::RemoveIfAbandoned(const std::u16string& path) {
-  const std::string native = Native(path);
+Status NativeFile::RemoveIfAbandoned(const NativeFolder& folder, const std::u16string& name) {
+  const std::u16string path = folder.PathOf(name);
+  const std::string native = Native(name);
+  const int at = Descriptor(folder.handle());
   // Neither a link followed nor a FIFO waited for: no writer of ours made them.
-  const int fd = open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = openat(at, native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ELOOP ? Status::OK() : SystemError(path, errno);
   NativeFile file(fd, path);
   struct stat opened;
@@ -354,9 +370,11 @@ Status NativeFile::RemoveIfAbandoned(const std::u16string& path) {
   // The name must still be that file: while we hold the lock no writer of
   // ours moves it, and a new temporary file never takes a name in use.
   struct stat named;
-  if (lstat(native.c_str(), &named) != 0) return errno == ENOENT ? Status::OK() : SystemError(path, errno);
+  if (fstatat(at, native.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? Status::OK() : SystemError(path, errno);
+  }
   if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return Status::OK();
-  return RemoveFile(path);
+  return folder.Remove(name);
 }
 
 Status Exists(const std::u16string& path, bool* exists) {
@@ -373,11 +391,10 @@ Status CheckFolderIsWritable(const std::u16string& folder) {
   return access(native.c_str(), W_OK) == 0 ? Status::OK() : SystemError(folder, errno);
 }
 
-Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries) {
-  entries->clear();
-  DIR* listing = opendir(Native(folder).c_str());
-  if (listing == nullptr && errno == ENOTDIR) return Status::NotFound(Native(folder), std::strerror(ENOTDIR));
-  if (listing == nullptr) return SystemError(folder, errno);
+namespace {
+
+// The entries of an open listing, which this closes.
+Status ListEntries(DIR* listing, const std::u16string& folder, std::vector<FolderEntry>* entries) {
   Status outcome;
   for (;;) {
     errno = 0;
@@ -388,12 +405,99 @@ Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entrie
     }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     struct stat status;
-    const bool isFolder =
-        fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
-    entries->push_back(FolderEntry{Utf16FromUtf8(entry->d_name), isFolder});
+    const bool known = fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    entries->push_back(
+        FolderEntry{Utf16FromUtf8(entry->d_name), known && S_ISDIR(status.st_mode), known && S_ISLNK(status.st_mode)});
   }
   closedir(listing);
   return outcome;
+}
+
+}  // namespace
+
+Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entries) {
+  entries->clear();
+  DIR* listing = opendir(Native(folder).c_str());
+  if (listing == nullptr && errno == ENOTDIR) return Status::NotFound(Native(folder), std::strerror(ENOTDIR));
+  if (listing == nullptr) return SystemError(folder, errno);
+  return ListEntries(listing, folder, entries);
+}
+
+Status NativeFolder::Open(const std::u16string& path, NativeFolder* folder, const std::u16string& shownPath) {
+  const int fd = open(path.empty() ? "." : Native(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::u16string& shown = shownPath.empty() ? path : shownPath;
+  if (fd < 0 && errno == ENOTDIR) return Status::NotFound(Native(shown), std::strerror(ENOTDIR));
+  if (fd < 0) return SystemError(shown, errno);
+  folder->Close();
+  folder->handle_ = fd;
+  folder->path_ = path;
+  return Status::OK();
+}
+
+Status NativeFolder::OpenChild(const std::u16string& name, bool create, NativeFolder* child) const {
+  const std::u16string path = PathOf(name);
+  const std::string native = Native(name);
+  const int at = Descriptor(handle_);
+  if (create && mkdirat(at, native.c_str(), 0777) != 0 && errno != EEXIST) return SystemError(path, errno);
+  const int fd = openat(at, native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    EntryKind kind = EntryKind::kNone;
+    if (KindOf(name, &kind).ok() && kind == EntryKind::kLink) return LinkNotFollowed(path);
+    if (error == ENOTDIR) return Status::NotFound(Native(path), std::strerror(ENOTDIR));
+    return SystemError(path, error);
+  }
+  child->Close();
+  child->handle_ = fd;
+  child->path_ = path;
+  return Status::OK();
+}
+
+Status NativeFolder::KindOf(const std::u16string& name, EntryKind* kind) const {
+  struct stat status;
+  if (fstatat(Descriptor(handle_), Native(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    *kind = EntryKind::kNone;
+    return errno == ENOENT ? Status::OK() : SystemError(PathOf(name), errno);
+  }
+  *kind = S_ISLNK(status.st_mode)   ? EntryKind::kLink
+          : S_ISREG(status.st_mode) ? EntryKind::kPlainFile
+          : S_ISDIR(status.st_mode) ? EntryKind::kFolder
+                                    : EntryKind::kOther;
+  return Status::OK();
+}
+
+Status NativeFolder::Remove(const std::u16string& name) const {
+  if (unlinkat(Descriptor(handle_), Native(name).c_str(), 0) == 0 || errno == ENOENT) return Status::OK();
+  return SystemError(PathOf(name), errno);
+}
+
+Status NativeFolder::Move(const std::u16string& from, const std::u16string& to, bool replace) const {
+  const int at = Descriptor(handle_);
+  const int error = platform::Move(AtName{at, Native(from)}, AtName{at, Native(to)}, replace);
+  if (error != 0) return SystemError(PathOf(to), error);
+  return fsync(at) == 0 ? Status::OK() : SystemError(PathOf(to), errno);
+}
+
+Status NativeFolder::List(std::vector<FolderEntry>* entries) const {
+  entries->clear();
+  // A description of its own, so that every listing starts at the beginning.
+  const int fd = openat(Descriptor(handle_), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return SystemError(path_, errno);
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    close(fd);
+    return SystemError(path_, error);
+  }
+  return ListEntries(listing, path_, entries);
+}
+
+std::u16string NativeFolder::PathOf(const std::u16string& name) const {
+  return path_.empty() ? name : path_ + kPathSeparator + name;
+}
+
+void NativeFolder::Close() {
+  if (handle_ != kClosed) close(Descriptor(std::exchange(handle_, kClosed)));
 }
 
 Status RemoveFile(const std::u16string& path) {

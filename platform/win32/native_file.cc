@@ -114,22 +114,32 @@ Status NativeFile::Size(uint64_t* size) {
 }
 
 Status NativeFile::OpenToLock(const std::u16string& path, NativeFile* file) {
+  // A reparse point is opened as itself, and refused: it would have the lock
+  // file made, or opened, wherever it leads.
   const HANDLE handle = CreateFileW(Native(path), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return SystemError(path, GetLastError());
   *file = NativeFile(Value(handle), path);
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information)) return SystemError(path, GetLastError());
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    file->Close();
+    return LinkNotFollowed(path);
+  }
   return Status::OK();
 }
 
-Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, std::u16string* createdPath) {
+Status NativeFile::CreateBeside(const NativeFolder& folder, const std::u16string& name, NativeFile* file,
+                                std::u16string* createdName) {
+  const std::u16string path = folder.PathOf(name);
   for (unsigned tries = 0; tries < 100; ++tries) {
     std::u16string tail;
     if (!RandomTail(&tail)) break;
-    const std::u16string created = path + tail;
+    const std::u16string created = name + tail;
     // Others may read it and write it (a download into a scratch file opens
     // it by name), and a sweep may open it to see whether it is held.
-    const HANDLE handle = CreateFileW(Native(created), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = CreateFileW(Native(folder.PathOf(created)), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -143,7 +153,7 @@ Status NativeFile::CreateBeside(const std::u16string& path, NativeFile* file, st
     // it before the lock. Either way it is the sweep's, and we take another.
     if (!locked || !StillNamed(handle)) continue;
     *file = std::move(made);
-    *createdPath = created;
+    *createdName = created;
     return Status::OK();
   }
   return SystemError(path, GetLastError());
@@ -234,7 +244,8 @@ size_t TemporaryTailLength(const std::u16string& name) {
   return numbers ? name.size() - mark : 0;
 }
 
-Status NativeFile::RemoveIfAbandoned(const std::u16string& path) {
+Status NativeFile::RemoveIfAbandoned(const NativeFolder& folder, const std::u16string& name) {
+  const std::u16string path = folder.PathOf(name);
   // The open that removes it is the one that holds the lock, so it can only
   // remove the very file that nobody held. A link is opened as itself.
   const HANDLE handle = CreateFileW(Native(path), GENERIC_READ | DELETE,
@@ -282,9 +293,9 @@ Status ListFolder(const std::u16string& folder, std::vector<FolderEntry>* entrie
   do {
     const std::u16string name = reinterpret_cast<const char16_t*>(found.cFileName);
     if (name == u"." || name == u"..") continue;
-    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                          (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-    entries->push_back(FolderEntry{name, isFolder});
+    const bool isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !isLink;
+    entries->push_back(FolderEntry{name, isFolder, isLink});
   } while (FindNextFileW(search, &found));
   const DWORD error = GetLastError();
   FindClose(search);
@@ -341,5 +352,59 @@ Status CreateFolder(const std::u16string& path) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Status::OK();
   return SystemError(path, ERROR_ALREADY_EXISTS);  // something else has the folder's name
 }
+
+// A folder is held by its path; each level that OpenChild opens was looked
+// at as itself (GetFileAttributesW does not follow a reparse point) and
+// refused when it is one.
+Status NativeFolder::Open(const std::u16string& path, NativeFolder* folder, const std::u16string& shownPath) {
+  const std::u16string& shown = shownPath.empty() ? path : shownPath;
+  const DWORD attributes = GetFileAttributesW(path.empty() ? L"." : Native(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemError(shown, GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return SystemError(shown, ERROR_PATH_NOT_FOUND);
+  folder->path_ = path;
+  return Status::OK();
+}
+
+Status NativeFolder::OpenChild(const std::u16string& name, bool create, NativeFolder* child) const {
+  const std::u16string path = PathOf(name);
+  if (create && !CreateDirectoryW(Native(path), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return SystemError(path, GetLastError());
+  }
+  const DWORD attributes = GetFileAttributesW(Native(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemError(path, GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return LinkNotFollowed(path);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return SystemError(path, ERROR_PATH_NOT_FOUND);
+  child->path_ = path;
+  return Status::OK();
+}
+
+Status NativeFolder::KindOf(const std::u16string& name, EntryKind* kind) const {
+  const DWORD attributes = GetFileAttributesW(Native(PathOf(name)));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    *kind = EntryKind::kNone;
+    return IsMissing(GetLastError()) ? Status::OK() : SystemError(PathOf(name), GetLastError());
+  }
+  *kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::kLink
+          : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::kFolder
+          : (attributes & FILE_ATTRIBUTE_DEVICE) != 0      ? EntryKind::kOther
+                                                           : EntryKind::kPlainFile;
+  return Status::OK();
+}
+
+Status NativeFolder::Remove(const std::u16string& name) const { return RemoveFile(PathOf(name)); }
+
+Status NativeFolder::Move(const std::u16string& from, const std::u16string& to, bool replace) const {
+  return MoveIntoPlace(PathOf(from), PathOf(to), replace);
+}
+
+Status NativeFolder::List(std::vector<FolderEntry>* entries) const {
+  return ListFolder(path_.empty() ? u"." : path_, entries);
+}
+
+std::u16string NativeFolder::PathOf(const std::u16string& name) const {
+  return path_.empty() ? name : path_ + kPathSeparator + name;
+}
+
+void NativeFolder::Close() { handle_ = kClosed; }
 
 }  // namespace platform

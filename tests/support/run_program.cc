@@ -105,24 +105,37 @@ ProgramOutcome RunProgramWithMemoryLimit(const std::string& program, const std::
   return Run(program, arguments, "", workingFolder, environment, &limit);
 }
 
-bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
+namespace {
+
+// Waits, up to `seconds`, until whether some process works in `folder` is `busy`.
+bool WaitUntilProcessesWorkIn(const std::string& folder, bool busy, double seconds) {
   char* real = realpath(folder.c_str(), nullptr);
   if (real == nullptr) return false;
   const std::string target = real;
   free(real);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
-    bool busy = false;
+    bool found = false;
     for (const std::string& name : ListFolder("/proc")) {
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       char cwd[4096];
       const ssize_t length = readlink(("/proc/" + name + "/cwd").c_str(), cwd, sizeof cwd);
-      busy = busy || (length > 0 && std::string(cwd, static_cast<size_t>(length)) == target);
+      found = found || (length > 0 && std::string(cwd, static_cast<size_t>(length)) == target);
     }
-    if (!busy) return true;
+    if (found == busy) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+}  // namespace
+
+bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds) {
+  return WaitUntilProcessesWorkIn(folder, false, seconds);
+}
+
+bool WaitUntilAProcessWorksIn(const std::string& folder, double seconds) {
+  return WaitUntilProcessesWorkIn(folder, true, seconds);
 }
 
 ProgramOutcome RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& arguments,

@@ -42,6 +42,8 @@ ProgramOutcome RunProgramWithMemoryLimit(const std::string& program, const std::
 // that Dropshelf started works in its patch folder); true when none does.
 // POSIX only.
 bool WaitUntilNoProcessWorksIn(const std::string& folder, double seconds);
+// The other way: until some process works in `folder`. POSIX only.
+bool WaitUntilAProcessWorksIn(const std::string& folder, double seconds);
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitizedBuild = true;

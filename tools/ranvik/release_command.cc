@@ -147,7 +147,7 @@ int RunRelease(const Arguments& arguments) {
 
   ToolOperator told;
   run.told = &told;
-  run.result = ResultOf(ranvik::ReleaseDatabase(*reader, programFolder, run.dryRun, &told));
+  run.result = ResultOf(ranvik::ReleaseDatabase(platform::Utf16FromUtf8(run.database), *reader, programFolder, run.dryRun, &told));
   if (!run.dryRun) {
     // The log has a line for every release of the folder, whichever program made it.
     std::string line = "ranvik release \"" + run.database + "\" version " + VersionText(run.version) + ": " +

@@ -43,7 +43,7 @@ int RunWebCheck(const Arguments& arguments) {
   const std::string text =
       arguments.Flag("--json") ? WebCheckJson(repairs, findings, repair) : WebCheckText(repairs, findings, arguments.Flag("--quiet"));
   if (!WriteStandardOutput(text)) return kFailure;
-  return ranvik::CountProblems(findings) == 0 ? 0 : kFailure;
+  return WebFolderHolds(repairs, findings) ? 0 : kFailure;
 }
 
 constexpr int kRefused = 4;  // the withdrawal was refused, and nothing changed
@@ -191,7 +191,10 @@ const Command kWebCheckCommand = {
     "...\" when the list names a release older than the newest archive (an older\n"
     "release was dropped: clients that took the newer one do not go back), then\n"
     "ok or the number of problems; exit status 0 only when there is no problem.\n"
-    "Without --repair nothing is changed. --wait first waits until every\n"
+    "A release left stopped halfway (release.journal) is a problem too, and so\n"
+    "is a symbolic link inside dat/, web/ or generator-slots/, which no program\n"
+    "follows. Without --repair nothing is changed; the repair's exit status is 1\n"
+    "when a step of it failed. --wait first waits until every\n"
     "Difforge at work has ended. -q (--quiet) leaves out the last line.\n"
     "\n"
     "--repair first waits for the lock that releases take in turn and finishes or\n"
@@ -200,7 +203,8 @@ const Command kWebCheckCommand = {
     "makes what a release would have made: the missing or damaged patches, by\n"
     "running the folder's Difforge and waiting for it, the full copies, the\n"
     "manifest and the published list; it removes patches left half-made (not those\n"
-    "that a generator is still writing), and then checks again. --json prints the\n"
+    "that a generator is still writing), and then checks again; exit status 0\n"
+    "only when every repair succeeded and nothing is left. --json prints the\n"
     "findings (and the repairs) as one JSON object.\n",
     {},
     {"--repair", "--wait", "--quiet", "--json"},

@@ -2,6 +2,13 @@
 
 namespace ranvik_cli {
 
+bool WebFolderHolds(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings) {
+  for (const ranvik::WebRepair& repair : repairs) {
+    if (!repair.outcome.ok()) return false;
+  }
+  return ranvik::CountProblems(findings) == 0;
+}
+
 // One line per repair step and per finding, then the outcome unless `quiet`.
 std::string WebCheckText(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,
                          bool quiet) {
@@ -15,6 +22,7 @@ std::string WebCheckText(const std::vector<ranvik::WebRepair>& repairs, const st
   }
   const size_t problems = ranvik::CountProblems(findings);
   if (quiet) return text;
+  if (problems == 0 && !WebFolderHolds(repairs, findings)) return text + "a repair failed\n";
   text += problems == 0 ? "ok: the web folder holds\n"
                         : std::to_string(problems) + (problems == 1 ? " problem\n" : " problems\n");
   return text;
@@ -30,7 +38,7 @@ std::string WebCheckJson(const std::vector<ranvik::WebRepair>& repairs, const st
 void WriteWebCheck(JsonWriter* out, const std::vector<ranvik::WebRepair>& repairs,
                    const std::vector<ranvik::WebFinding>& findings, bool repaired) {
   JsonWriter& json = *out;
-  json.BeginObject().Key("ok").Bool(ranvik::CountProblems(findings) == 0).Key("findings").BeginArray();
+  json.BeginObject().Key("ok").Bool(WebFolderHolds(repairs, findings)).Key("findings").BeginArray();
   for (const ranvik::WebFinding& finding : findings) {
     json.BeginObject()
         .Key("kind")

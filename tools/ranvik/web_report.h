@@ -11,6 +11,9 @@
 
 namespace ranvik_cli {
 
+// True when no finding is a problem and no repair that was tried failed.
+bool WebFolderHolds(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings);
+
 // One line per repair step and per finding ("warning: " before a warning),
 // then, unless `quiet`, "ok: the web folder holds" or the number of problems.
 std::string WebCheckText(const std::vector<ranvik::WebRepair>& repairs, const std::vector<ranvik::WebFinding>& findings,

@@ -13,6 +13,10 @@
 namespace ranvik {
 namespace {
 
+// A generator waits at most an hour for its turn, and then makes its patch
+// in minutes: a lock held longer is given up on.
+constexpr double kGeneratorPatience = 2 * 3600;
+
 // Waits for the holder of the lock file `path` to give it back; *held tells
 // whether anyone held it when the wait began. A lock file that is not there
 // was never held.
@@ -25,7 +29,7 @@ Status AwaitLock(const std::u16string& path, bool* held) {
   RANVIK_RETURN_IF_ERROR(platform::FileLock::TryAcquire(path, &lock));
   if (lock.held()) return Status::OK();
   *held = true;
-  return platform::FileLock::AcquireAny({path}, &lock);
+  return platform::FileLock::Acquire(path, kGeneratorPatience, &lock);
 }
 
 bool PatchIsThere(const std::u16string& programFolder, uint32_t olderVersion, uint32_t newerVersion) {

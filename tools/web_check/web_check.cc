@@ -22,6 +22,7 @@
 #include "publisher/publish_release_files.h"
 #include "publisher/release_driver.h"
 #include "format/release_manifest.h"
+#include "publisher/release_journal.h"
 #include "publisher/release_recovery.h"
 #include "format/target_version.h"
 #include "format/version_list.h"
@@ -110,6 +111,8 @@ class WebChecker {
     CheckPatchFolders();
     CheckChain();
     CheckVersionList();
+    CheckJournal();
+    CheckLinks();
     return std::move(findings_);
   }
 
@@ -179,6 +182,50 @@ class WebChecker {
     }
   }
 
+  // No program of ours follows a link inside dat/, web/ (and its folders) or
+  // generator-slots/, and none writes through one: each is a finding, which
+  // no repair mends.
+  void CheckLinks() {
+    const std::u16string slots = TurnFolderIn(paths_.programFolder);
+    std::vector<std::pair<std::u16string, std::u16string>> folders = {
+        {paths_.datFolder, paths_.datFolder}, {paths_.webFolder, paths_.webFolder}, {slots, slots}};
+    for (size_t k = 0; k < folders.size(); ++k) {
+      const std::u16string root = folders[k].first;
+      const std::u16string folder = folders[k].second;
+      std::vector<platform::FolderEntry> entries;
+      if (!platform::ListFolderInside(root, folder, &entries).ok()) continue;  // told of where it is read
+      std::sort(entries.begin(), entries.end(),
+                [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; });
+      for (const platform::FolderEntry& entry : entries) {
+        const std::u16string path = Child(folder, entry.name);
+        if (entry.isFolder && root == paths_.webFolder) folders.push_back({root, path});
+        if (!entry.isLink) continue;
+        Report(WebFindingKind::kLink, path,
+               "a symbolic link inside " + Utf8(root) +
+                   ", which no program of ours follows or writes through: a file or folder of ours must stand here");
+      }
+    }
+  }
+
+  // A journal left behind blocks every release until it is recovered; one
+  // that cannot be read is told why.
+  void CheckJournal() {
+    bool stopped = false;
+    const Status looked = platform::Exists(paths_.journal, &stopped);
+    if (looked.ok() && !stopped) return;
+    std::string recorded;
+    ReleaseJournal journal{};
+    Status read = looked.ok() ? platform::ReadWholeFile(paths_.journal, kJournalFileLimit, &recorded) : looked;
+    if (read.ok()) read = DecodeReleaseJournal(recorded, &journal);
+    const std::string problem = "a release of version " + VersionText(journal.version) +
+                                " was stopped halfway, and every release is refused until --repair or the next drop "
+                                "finishes or undoes it";
+    Report(WebFindingKind::kJournal, paths_.journal,
+           read.ok() ? problem
+                     : "a release was stopped halfway, and its journal cannot be recovered: " +
+                           ProblemOf(read, paths_.journal) + "; every release is refused until it is mended or removed");
+  }
+
   // Each archive is described, and its full copy checked, while its bytes are at hand.
   void CheckArchives() {
     const Status listed = ListArchives(paths_.datFolder, &archived_);
@@ -188,6 +235,10 @@ class WebChecker {
     }
     withFullCopies_ = VersionsWithFullCopies(archived_, hasTarget_ || archived_.empty() ? target_ : archived_.back());
     for (const uint32_t version : archived_) {
+      if (version == 0) {
+        Report(WebFindingKind::kArchive, ArchiveFile(version),
+               "version 0, a database whose version record holds no date: no client takes it");
+      }
       ManifestEntry entry;
       std::string database;
       const Status described = DescribeArchive(paths_.datFolder, version, &entry, &database);
@@ -211,7 +262,7 @@ class WebChecker {
   // Only the two releases that clients take whole have full copies.
   void CheckNoOtherFullCopies() {
     std::vector<platform::FolderEntry> entries;
-    if (!platform::ListFolder(FullCopyFolder(paths_.webFolder), &entries).ok()) return;
+    if (!platform::ListFolderInside(paths_.webFolder, FullCopyFolder(paths_.webFolder), &entries).ok()) return;
     std::vector<std::u16string> names;
     for (const platform::FolderEntry& entry : entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
@@ -349,7 +400,7 @@ class WebChecker {
 
   void CheckPatchFolders() {
     std::vector<platform::FolderEntry> entries;
-    const Status listed = platform::ListFolder(paths_.webFolder, &entries);
+    const Status listed = platform::ListFolderInside(paths_.webFolder, paths_.webFolder, &entries);
     if (!listed.ok()) {
       // Without web/ the list and the manifest are reported missing already.
       if (!listed.IsNotFound()) Report(WebFindingKind::kFolder, paths_.webFolder, ProblemOf(listed, paths_.webFolder));
@@ -358,7 +409,8 @@ class WebChecker {
     std::vector<uint32_t> folders;
     for (const platform::FolderEntry& entry : entries) {
       uint32_t version = 0;
-      if (VersionOfName(entry.name, &version)) folders.push_back(version);
+      // A link is told of by CheckLinks and never followed.
+      if (!entry.isLink && VersionOfName(entry.name, &version)) folders.push_back(version);
     }
     std::sort(folders.begin(), folders.end());
     for (const uint32_t newer : folders) CheckPatchFolder(newer);
@@ -367,13 +419,15 @@ class WebChecker {
   void CheckPatchFolder(uint32_t newer) {
     const std::u16string folder = Child(paths_.webFolder, VersionName(newer));
     std::vector<platform::FolderEntry> entries;
-    const Status listed = platform::ListFolder(folder, &entries);
+    const Status listed = platform::ListFolderInside(paths_.webFolder, folder, &entries);
     if (!listed.ok()) {
       Report(WebFindingKind::kFolder, folder, ProblemOf(listed, folder));
       return;
     }
     std::vector<std::u16string> names;
-    for (const platform::FolderEntry& entry : entries) names.push_back(entry.name);
+    for (const platform::FolderEntry& entry : entries) {
+      if (!entry.isLink) names.push_back(entry.name);
+    }
     std::sort(names.begin(), names.end());
     std::vector<std::u16string> temporaries;
     for (const std::u16string& name : names) {
@@ -492,23 +546,7 @@ class WebRepairer {
  public:
   WebRepairer(const ReleasePaths& paths, std::vector<WebRepair>* repairs) : paths_(paths), repairs_(repairs) {}
 
-  void Repair(const std::vector<WebFinding>& findings) {
-    MakePatches(findings);
-    MakeFullReleases(findings);
-    for (const WebFinding& finding : findings) {
-      if (finding.repair == WebRepairAction::kPublishList) {
-        Record(paths_.publishedList, "published the version list",
-               PublishVersionList(paths_.listFile, paths_.publishedList));
-        break;
-      }
-    }
-  }
-
- private:
-  void Record(const std::u16string& path, const std::string& action, const Status& outcome) {
-    repairs_->push_back({Utf8(path), action, outcome});
-  }
-
+  // The patches, by Difforge runs that take their turns among the generators.
   void MakePatches(const std::vector<WebFinding>& findings) {
     std::set<Pair> pairs;
     for (const WebFinding& finding : findings) {
@@ -522,11 +560,29 @@ class WebRepairer {
     for (const WebFinding& finding : findings) {
       if (finding.repair != WebRepairAction::kRemoveTemporary) continue;
       const std::u16string path = platform::Utf16FromUtf8(finding.path);
-      Status outcome = platform::RemoveIfAbandoned(path);
+      Status outcome = platform::RemoveIfAbandoned(paths_.webFolder, path);
       bool held = false;
       if (outcome.ok()) outcome = platform::Exists(path, &held);
       if (!outcome.ok() || !held) Record(path, "removed the temporary file", outcome);
     }
+  }
+
+  // The full copies, the manifest and the published list, which a release
+  // writes too: for the holder of the release lock.
+  void PublishFiles(const std::vector<WebFinding>& findings) {
+    MakeFullReleases(findings);
+    for (const WebFinding& finding : findings) {
+      if (finding.repair == WebRepairAction::kPublishList) {
+        Record(paths_.publishedList, "published the version list",
+               PublishVersionList(paths_.listFile, paths_.webFolder, paths_.publishedList));
+        break;
+      }
+    }
+  }
+
+ private:
+  void Record(const std::u16string& path, const std::string& action, const Status& outcome) {
+    repairs_->push_back({Utf8(path), action, outcome});
   }
 
   // Runs Difforge as a release starts it, with the newer archive first, in
@@ -538,7 +594,7 @@ class WebRepairer {
     const std::u16string patch = Child(folder, names.file);
     std::string before;
     const bool stood = platform::ReadWholeFile(patch, kMostWebFileBytes, &before).ok();
-    Status outcome = platform::CreateFolder(folder);
+    Status outcome = platform::CreateFolderInside(paths_.webFolder, folder);
     int exitStatus = 0;
     if (outcome.ok()) {
       outcome = platform::RunToCompletion(paths_.generator,
@@ -567,7 +623,7 @@ class WebRepairer {
     if (!rebuild) return;
     Status outcome;
     for (const std::u16string& fullCopy : fullCopies) {
-      if (outcome.ok()) outcome = platform::RemoveFile(fullCopy);
+      if (outcome.ok()) outcome = platform::RemoveFileInside(paths_.webFolder, fullCopy);
     }
     std::vector<uint32_t> versions;
     if (outcome.ok()) outcome = ListArchives(paths_.datFolder, &versions);
@@ -635,6 +691,8 @@ const char* WebFindingKindName(WebFindingKind kind) {
     case WebFindingKind::kPatchInProgress: return "patch_in_progress";
     case WebFindingKind::kPatchBeingMade: return "patch_being_made";
     case WebFindingKind::kOlderListed: return "older_listed";
+    case WebFindingKind::kJournal: return "journal";
+    case WebFindingKind::kLink: return "link";
   }
   return "unknown";
 }
@@ -661,16 +719,39 @@ void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>
                      std::vector<WebFinding>* findings) {
   const ReleasePaths paths = PathsBeside(programFolder);
   repairs->clear();
-  // No release runs while the repair holds the lock that releases take in turn.
-  platform::FileLock lock;
-  const Status locked = LockReleases(programFolder, &lock);
-  if (!locked.ok()) {
-    repairs->push_back({Utf8(paths.lockFile), "took the release lock", locked});
-  } else if (FinishStoppedRelease(paths, repairs)) {
-    // A patch being made is not made twice: its generator ends first.
-    const Status waited = WaitForGenerators(programFolder);
-    if (!waited.ok()) repairs->push_back({Utf8(TurnFolderIn(programFolder)), "waited for the generators", waited});
-    WebRepairer(paths, repairs).Repair(CheckWebFolder(programFolder));
+  // No release runs while the repair holds the lock that releases take in
+  // turn; it holds it only while it writes what a release writes, never
+  // while it waits for a generator.
+  const auto lockReleases = [&](platform::FileLock* lock) {
+    const Status locked = LockReleases(programFolder, lock);
+    if (!locked.ok()) repairs->push_back({Utf8(paths.lockFile), "took the release lock", locked});
+    return locked.ok();
+  };
+  {
+    platform::FileLock lock;
+    if (!lockReleases(&lock) || !FinishStoppedRelease(paths, repairs)) {
+      *findings = CheckWebFolder(programFolder);
+      return;
+    }
+  }
+  // A patch being made is not made twice: its generator ends first.
+  const Status waited = WaitForGenerators(programFolder);
+  if (!waited.ok()) repairs->push_back({Utf8(TurnFolderIn(programFolder)), "waited for the generators", waited});
+  std::vector<WebFinding> found;
+  {
+    platform::FileLock lock;
+    if (!lockReleases(&lock)) {
+      *findings = CheckWebFolder(programFolder);
+      return;
+    }
+    found = CheckWebFolder(programFolder);
+  }
+  WebRepairer repairer(paths, repairs);
+  // Difforge writes each patch whole, as the generators of a release do.
+  repairer.MakePatches(found);
+  {
+    platform::FileLock lock;
+    if (lockReleases(&lock)) repairer.PublishFiles(found);
   }
   *findings = CheckWebFolder(programFolder);
 }

@@ -20,6 +20,10 @@
 //     older release dropped: clients that took the newer one do not go back);
 //   - with a secret key in the program folder, web/manifest.txt.sig is its
 //     signature of the manifest.
+//   - no release was left stopped halfway (release.journal): until it is
+//     finished or undone, every release is refused;
+//   - nothing inside dat/, web/ (at any level) or generator-slots/ is a
+//     symbolic link, which our programs neither follow nor write through.
 //
 // Whatever does not hold is one finding, with the file it concerns. The check
 // reads and changes nothing. The repair makes what a release would have made:
@@ -52,6 +56,8 @@ enum class WebFindingKind {
   kPatchInProgress,  // a temporary file in a patch folder that no generator is making: left half-made
   kPatchBeingMade,   // a patch whose generator is at work (holds its pair's lock)
   kOlderListed,      // a warning: the list names a release older than the newest archive
+  kJournal,          // release.journal: a release stopped halfway
+  kLink,             // a symbolic link inside dat/, web/ or generator-slots/
 };
 
 // What the repair does about a finding.
@@ -80,7 +86,7 @@ struct WebFinding {
 
 // The kind's name for scripts: "folder", "archive", "version_list",
 // "manifest", "full_copy", "patch", "missing_patch", "patch_in_progress",
-// "patch_being_made", "older_listed".
+// "patch_being_made", "older_listed", "journal", "link".
 const char* WebFindingKindName(WebFindingKind kind);
 
 // Checks the web/ folder of `programFolder` (which ends with its separator).
@@ -104,11 +110,14 @@ size_t CountProblems(const std::vector<WebFinding>& findings);
 
 // Takes the release lock (waiting as a release does), finishes or undoes a
 // release that was cut off, waits for the generators at work
-// (WaitForGenerators), checks the folder, repairs what the findings
-// allow, and checks it again; a release dropped meanwhile waits for it. A
-// lock that cannot be taken or a recovery that fails is a failed repair, and
-// nothing else is repaired then. *repairs gets the steps taken, *findings
-// what the second check found.
+// (WaitForGenerators) without the lock, checks the folder, and lets the lock
+// go while it runs the generators of the missing or damaged patches, each
+// waiting for its turn among the generators; then takes the lock again for
+// the full copies, the manifest and the published list, and checks the
+// folder again. A release dropped meanwhile waits only for the lock's
+// holder. A lock that cannot be taken or a recovery that fails is a failed
+// repair, and nothing else is repaired then. *repairs gets the steps taken,
+// *findings what the second check found.
 void RepairWebFolder(const std::u16string& programFolder, std::vector<WebRepair>* repairs,
                      std::vector<WebFinding>* findings);
 
