@@ -1,6 +1,6 @@
 """Fixtures of the Python package's tests: the programs of a build folder,
 releases built with `ranvik build` and published by real Dropshelf drops,
-and Debian's nginx serving a web folder on 127.0.0.1.
+unsigned and signed, and Debian's nginx serving a web folder on 127.0.0.1.
 
 RANVIK_BUILD_DIR names the build folder (build/ of the repository without
 it); the package under test is the one that `import ranvik` finds, with the
