@@ -60,13 +60,14 @@ class _SharedUse:
     out (closing the handle frees what they read)."""
 
     def __init__(self) -> None:
-        self._turn = threading.Condition()
+        self._turn = threading.Condition(threading.Lock())
         self._users = 0
         self._closing = False
 
     def __enter__(self) -> None:
         with self._turn:
-            self._turn.wait_for(lambda: not self._closing)
+            while self._closing:
+                self._turn.wait()
             self._users += 1
 
     def __exit__(self, *exception: object) -> None:
