@@ -28,27 +28,19 @@ class Record(ctypes.Structure):
     ]
 
 
-class UpdateReport(ctypes.Structure):
-    _fields_ = [
-        ("old_version", ctypes.c_uint32),
-        ("new_version", ctypes.c_uint32),
-        ("changed", ctypes.c_int32),
-        ("route", ctypes.c_int32),
-        ("steps", ctypes.c_uint32),
-        ("failed_routes", ctypes.c_uint32),
-        ("bytes_downloaded", ctypes.c_uint64),
-    ]
-
-
-PROGRESS_FN = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_uint64, ctypes.c_uint64)
+# Returns 0 to go on with the update, any other value to stop it.
+PROGRESS_CHECK_FN = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_uint64,
+                                     ctypes.c_uint64)
 
 _handle = ctypes.c_void_p
 _text = ctypes.c_char_p
 _u32 = ctypes.c_uint32
 _status = ctypes.c_int32
+_i32 = ctypes.c_int32
 
 # Every function that the package calls: name, result type, argument types.
 _FUNCTIONS = [
+    ("ranvik_client_version", _text, []),
     ("ranvik_error_name", _text, [_status]),
     ("ranvik_db_new", _handle, []),
     ("ranvik_db_free", None, [_handle]),
@@ -63,11 +55,15 @@ _FUNCTIONS = [
     ("ranvik_updater_new", _handle, []),
     ("ranvik_updater_free", None, [_handle]),
     ("ranvik_updater_set_timeouts", _status, [_handle, _u32, _u32]),
+    ("ranvik_updater_set_max_time", _status, [_handle, _u32]),
     ("ranvik_updater_set_retries", _status, [_handle, _u32]),
-    ("ranvik_updater_set_progress", _status, [_handle, PROGRESS_FN, ctypes.c_void_p]),
+    ("ranvik_updater_set_progress_check", _status, [_handle, PROGRESS_CHECK_FN, ctypes.c_void_p]),
+    ("ranvik_updater_set_public_keys", _status, [_handle, ctypes.POINTER(_text), _u32]),
+    ("ranvik_updater_set_allow_older", _status, [_handle, _i32]),
+    ("ranvik_updater_set_max_age", _status, [_handle, _u32]),
     ("ranvik_apply_patch", _status, [_handle, _text, _text, _text, _text]),
     ("ranvik_update", _status, [_handle, _text, _text]),
-    ("ranvik_updater_report", _status, [_handle, ctypes.POINTER(UpdateReport)]),
+    ("ranvik_updater_report_field", _status, [_handle, _i32, ctypes.POINTER(ctypes.c_uint64)]),
     ("ranvik_updater_message", _text, [_handle]),
 ]
 

@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import ipaddress
 import os
@@ -12,7 +13,7 @@ from dataclasses import dataclass
 
 from ranvik import _native
 from ranvik._arguments import c_path, c_string
-from ranvik.errors import InvalidArgumentError, NotFoundError, check
+from ranvik.errors import InvalidArgumentError, NotFoundError, OutOfMemoryError, check, error_of
 
 #: An IPv4 address: dotted text ("1.2.3.4"), its 32-bit number, or an IPv4Address.
 Address = str | int | ipaddress.IPv4Address
@@ -53,6 +54,41 @@ class Record:
         )
 
 
+class _SharedUse:
+    """Any number of threads at once in `with use:` (the lookups only read
+    the handle), and one alone in `with use.alone():`, once the others are
+    out (closing the handle frees what they read)."""
+
+    def __init__(self) -> None:
+        self._turn = threading.Condition(threading.Lock())
+        self._users = 0
+        self._closing = False
+
+    def __enter__(self) -> None:
+        with self._turn:
+            while self._closing:
+                self._turn.wait()
+            self._users += 1
+
+    def __exit__(self, *exception: object) -> None:
+        with self._turn:
+            self._users -= 1
+            if self._users == 0:
+                self._turn.notify_all()
+
+    @contextlib.contextmanager
+    def alone(self) -> Iterator[None]:
+        with self._turn:
+            # Set first, so that new lookups cannot keep the closer waiting.
+            self._closing = True
+            self._turn.wait_for(lambda: self._users == 0)
+            try:
+                yield
+            finally:
+                self._closing = False
+                self._turn.notify_all()
+
+
 class Database:
     """A database file opened for lookups (ranvik_db of the client library).
 
@@ -60,16 +96,18 @@ class Database:
     and the Database keeps reading the file it opened: open a new one to see
     the update. Use it as a context manager, or call close().
 
-    A Database may be shared by any number of threads. The library allows
-    one thread at a time per handle, so every call takes the Database's
-    lock; threads that need lookups in parallel open a Database each.
+    A Database may be shared by any number of threads, which look up in
+    parallel: the library's lookups only read the handle, and run without
+    the interpreter's lock. close() waits for the lookups under way.
 
-    Raises NotFoundError, InputOutputError or NotADatabaseError when the file
-    cannot be opened.
+    Raises NotFoundError, InputOutputError, NotADatabaseError, TooLargeError
+    or OutOfMemoryError, with the library's message, when the file cannot be
+    opened.
     """
 
     def __init__(self, path: str | os.PathLike[str]) -> None:
-        self._lock = threading.Lock()
+        self._use = _SharedUse()
+        self._closed = False
         self._path = os.fspath(path)
         path_argument = c_path(path)
         lib = _native.library()
@@ -87,14 +125,14 @@ class Database:
     @property
     def record_count(self) -> int:
         """The record count, its version record included; 0 once closed."""
-        with self._lock:
+        with self._use:
             return int(_native.library().ranvik_db_record_count(self._handle))
 
     @property
     def version(self) -> int:
         """The release date as a number (20261220), 0 when the version record
         holds none or once closed."""
-        with self._lock:
+        with self._use:
             return int(_native.library().ranvik_db_version(self._handle))
 
     def lookup(self, address: Address) -> Record:
@@ -102,24 +140,33 @@ class Database:
 
         An address in a gap between two ranges gives the earlier record;
         compare its `end` with the address to tell. Raises
-        InvalidArgumentError for an address that is no IPv4 address, or when
-        the database is closed.
+        InvalidArgumentError for an address that is no IPv4 address (as
+        text: four decimal numbers of 0 to 255, dotted), or when the
+        database is closed.
         """
         lib = _native.library()
         if isinstance(address, str):
-            return self._record(lib.ranvik_db_lookup_text, c_string(address))
+            return self._record(lib.ranvik_db_lookup_text, c_string(address), {
+                InvalidArgumentError.error: lambda: f"{address!r}: not an IPv4 address (four decimal numbers of 0 "
+                                                    "to 255, dotted)",
+                OutOfMemoryError.error: lambda: f"no memory to read an address text of {len(address)} characters",
+            })
         if isinstance(address, ipaddress.IPv4Address):
             address = int(address)
         if isinstance(address, bool) or not isinstance(address, int) or not 0 <= address <= 0xFFFFFFFF:
             raise InvalidArgumentError(f"{address!r}: not an IPv4 address")
-        return self._record(lib.ranvik_db_lookup, address)
+        return self._record(lib.ranvik_db_lookup, address, {})
 
     def record(self, number: int) -> Record:
         """Record `number`, counted from 1 up to record_count (the version
-        record is the last). Raises NotFoundError for another number."""
+        record is the last). Raises NotFoundError for another number, and
+        InvalidArgumentError when the database is closed."""
+        def outside() -> str:
+            return f"record {number}: the database has records 1 to {self.record_count}"
+
         if not 0 <= number <= 0xFFFFFFFF:
-            raise NotFoundError(f"record {number}: the database has records 1 to {self.record_count}")
-        return self._record(_native.library().ranvik_db_record, number)
+            raise NotFoundError(outside())
+        return self._record(_native.library().ranvik_db_record, number, {NotFoundError.error: outside})
 
     def __iter__(self) -> Iterator[Record]:
         """Every record in file order, the version record last. Raises
@@ -134,9 +181,11 @@ class Database:
         return self.record_count
 
     def close(self) -> None:
-        """Closes the database; lookups then raise InvalidArgumentError."""
-        with self._lock:
+        """Closes the database, once the lookups under way have ended; lookups
+        then raise InvalidArgumentError."""
+        with self._use.alone():
             _native.library().ranvik_db_close(self._handle)
+            self._closed = True
 
     def __enter__(self) -> Database:
         return self
@@ -147,11 +196,20 @@ class Database:
     def __repr__(self) -> str:
         return f"ranvik.Database({self._path!r})"
 
-    def _record(self, function: Callable[..., int], argument: object) -> Record:
+    def _record(self, function: Callable[..., int], argument: object,
+                reasons: dict[int, Callable[[], str]]) -> Record:
+        """The record that `function` finds; else the exception of its error
+        value, with the reason that `reasons` gives for it (the library's
+        name of the value for one that it does not list)."""
         found = _native.Record()
-        # The texts are copied out before the lock is released: they stay
-        # valid only until the handle is closed.
-        with self._lock:
-            check(function(self._handle, argument, ctypes.byref(found)),
-                  _native.library().ranvik_db_message(self._handle))
-            return Record._from_native(found)
+        with self._use:
+            error = function(self._handle, argument, ctypes.byref(found))
+            if error == _native.OK:
+                # The texts are copied out while the handle cannot be closed:
+                # they stay valid only until then.
+                return Record._from_native(found)
+            closed = self._closed
+        if closed and error == InvalidArgumentError.error:
+            raise error_of(error, f"{self._path}: no database is open")
+        reason = reasons.get(error)
+        raise error_of(error, reason() if reason else _native.text(_native.library().ranvik_error_name(error)))

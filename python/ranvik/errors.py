@@ -1,8 +1,11 @@
-"""One exception class for each error value of the client library.
+"""One exception class for each error value of the client library, named as
+the library names the value ("bad signature": BadSignatureError).
 
-Every failure of the library raises the class of its error value, a
-subclass of RanvikError, with the library's one-line message, for example
-NetworkError("http://example.org/web/manifest.txt: HTTP status 500 (3 attempts)").
+Every failure raises the class of its error value, a subclass of
+RanvikError, with a one-line message: the library's where it gives one, for
+example NetworkError("http://example.org/web/manifest.txt: HTTP status 500
+(3 attempts)"); the package's own for a failed lookup, whose handle carries
+no message.
 """
 
 from __future__ import annotations
@@ -109,6 +112,53 @@ class TooLargeError(RanvikError):
     error = 12
 
 
+class InternalError(RanvikError):
+    """A failure of none of the other kinds, inside the library."""
+
+    error = 13
+
+
+class UnsignedError(RanvikError):
+    """Keys are given and the publisher serves no signature beside its
+    manifest, or one that is malformed."""
+
+    error = 14
+
+
+class UnknownKeyError(RanvikError):
+    """The manifest is signed by a key that is not among those given:
+    another publisher's, or an attacker's."""
+
+    error = 15
+
+
+class BadSignatureError(RanvikError):
+    """The signature is by a key among those given, but not of these bytes:
+    the manifest was changed after it was signed."""
+
+    error = 16
+
+
+class OlderReleaseError(RanvikError):
+    """The publication's release is older than the database's, and going back
+    was not allowed (allow_older)."""
+
+    error = 17
+
+
+class StalePublicationError(RanvikError):
+    """The manifest was written longer ago than max_age_days allows, or does
+    not say when."""
+
+    error = 18
+
+
+class CancelledError(RanvikError):
+    """The progress callable asked the update to stop."""
+
+    error = 19
+
+
 ERROR_CLASSES: dict[int, type[RanvikError]] = {
     cls.error: cls
     for cls in (
@@ -124,15 +174,25 @@ ERROR_CLASSES: dict[int, type[RanvikError]] = {
         BadPublicationError,
         TryLaterError,
         TooLargeError,
+        InternalError,
+        UnsignedError,
+        UnknownKeyError,
+        BadSignatureError,
+        OlderReleaseError,
+        StalePublicationError,
+        CancelledError,
     )
 }
 
 
-def check(error: int, message: bytes | None) -> None:
-    """Raises the exception of the library's `error` value, unless it is RANVIK_OK."""
-    if error == _native.OK:
-        return
+def error_of(error: int, message: str) -> RanvikError:
+    """The exception of the library's `error` value (not RANVIK_OK)."""
     cls = ERROR_CLASSES.get(error)
-    if cls is None:
-        raise RanvikError(_native.text(message), error)
-    raise cls(_native.text(message))
+    return RanvikError(message, error) if cls is None else cls(message)
+
+
+def check(error: int, message: bytes | None) -> None:
+    """Raises the exception of the library's `error` value with the library's
+    `message`, unless it is RANVIK_OK."""
+    if error != _native.OK:
+        raise error_of(error, _native.text(message))

@@ -1,6 +1,6 @@
 """Fixtures of the Python package's tests: the programs of a build folder,
 releases built with `ranvik build` and published by real Dropshelf drops,
-and Debian's nginx serving a web folder on 127.0.0.1.
+unsigned and signed, and Debian's nginx serving a web folder on 127.0.0.1.
 
 RANVIK_BUILD_DIR names the build folder (build/ of the repository without
 it); the package under test is the one that `import ranvik` finds, with the
@@ -101,6 +101,11 @@ class Publication:
     def patch(self, older: int, newer: int) -> Path:
         return self.web / self.versions[newer] / f"{self.versions[older]}-{self.versions[newer]}.dif"
 
+    @property
+    def public_key(self) -> str:
+        """The line of release.pub that `ranvik key generate` printed."""
+        return (self.folder / "release.pub").read_text().splitlines()[-1]
+
 
 # The two example releases, and a larger one made here.
 RELEASES = [
@@ -119,12 +124,13 @@ def wait_for(predicate, seconds: float) -> bool:
     return True
 
 
-@pytest.fixture(scope="session")
-def publication(programs: Programs, tmp_path_factory: pytest.TempPathFactory) -> Publication:
-    folder = tmp_path_factory.mktemp("program")
-    drops = tmp_path_factory.mktemp("drops")
+def publish(programs: Programs, folder: Path, drops: Path, signed: bool) -> Publication:
+    """Every release dropped onto the Dropshelf in `folder`, which signs them
+    when `signed` (with a key made before the first drop)."""
     for program in (programs.dropshelf, programs.difforge):
         shutil.copy2(program, folder / program.name)
+    if signed:
+        programs.run_ranvik("key", "generate", folder)
     published = Publication(folder, [date.replace("-", "") for date, _ in RELEASES])
     # Without a display, Dropshelf's message is a line on standard output.
     environment = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
@@ -136,6 +142,17 @@ def publication(programs: Programs, tmp_path_factory: pytest.TempPathFactory) ->
         if k > 0:
             assert wait_for(published.patch(k - 1, k).is_file, GENERATOR_PATIENCE), published.patch(k - 1, k)
     return published
+
+
+@pytest.fixture(scope="session")
+def publication(programs: Programs, tmp_path_factory: pytest.TempPathFactory) -> Publication:
+    return publish(programs, tmp_path_factory.mktemp("program"), tmp_path_factory.mktemp("drops"), signed=False)
+
+
+@pytest.fixture(scope="session")
+def signed_publication(programs: Programs, tmp_path_factory: pytest.TempPathFactory) -> Publication:
+    """As `publication`, signed: its public key is `public_key` of its folder."""
+    return publish(programs, tmp_path_factory.mktemp("signed"), tmp_path_factory.mktemp("drops"), signed=True)
 
 
 class NginxServer:

@@ -115,15 +115,18 @@ except ranvik.OutOfMemoryError as error:
 def test_every_error_value_of_the_library_has_a_class_of_its_own_named_as_the_library_names_it():
     names = {error: cls("").name for error, cls in ERROR_CLASSES.items()}
     assert sorted(names) == list(range(1, len(names) + 1))
-    assert len(set(names.values())) == len(names)
     assert "unknown" not in names.values()
     # The value after the last is none the library knows.
     assert ranvik.RanvikError("", len(names) + 1).name == "unknown"
-    assert all(issubclass(cls, ranvik.RanvikError) for cls in ERROR_CLASSES.values())
+    for error, cls in ERROR_CLASSES.items():
+        # "input/output": InputOutputError, "not a database": NotADatabaseError.
+        assert cls.__name__ == "".join(word.capitalize() for word in re.split("[ /]", names[error])) + "Error"
+        assert issubclass(cls, ranvik.RanvikError) and getattr(ranvik, cls.__name__) is cls
 
 
-def test_the_package_version_is_the_projects():
+def test_the_package_and_the_library_are_the_projects_version():
     from importlib.metadata import version
 
     cmake = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
-    assert version("ranvik") == re.search(r"project\(Ranvik VERSION ([0-9.]+)", cmake).group(1)
+    project = re.search(r"project\(Ranvik VERSION ([0-9.]+)", cmake).group(1)
+    assert version("ranvik") == ranvik.__version__ == ranvik.library_version() == project

@@ -1,6 +1,6 @@
 """Lookups through ranvik.Database against those of the ranvik tool, on the
 published releases; records, the version record, closing, the loader's way
-to the library, and eight threads on one Database."""
+to the library, and eight threads on one Database, looking up and closed."""
 
 from __future__ import annotations
 
@@ -77,7 +77,8 @@ def test_an_address_that_is_none_raises_invalid_argument(publication: Publicatio
     with ranvik.Database(publication.newest) as opened:
         with pytest.raises(ranvik.InvalidArgumentError) as raised:
             opened.lookup(address)
-    assert raised.value.message
+    # The handle carries no message for a lookup: the package says why.
+    assert raised.value.message.startswith(f"{address!r}: ")
 
 
 @pytest.mark.parametrize("number", [0, -1, 1 << 32])
@@ -128,6 +129,30 @@ def test_eight_threads_looking_up_on_one_database_get_the_tools_records(programs
             thread.join()
     assert not failures
     assert all(results[k] == expected for k in range(8))
+
+
+def test_closing_waits_for_the_lookups_under_way_and_those_after_it_raise(publication: Publication):
+    opened = ranvik.Database(publication.newest)
+    start = threading.Barrier(9)
+    ends: list[BaseException] = []
+
+    def look_up_until_closed() -> None:
+        start.wait()
+        try:
+            while True:
+                opened.lookup("8.8.8.8")
+        except BaseException as end:  # noqa: BLE001 - checked by the main thread
+            ends.append(end)
+
+    threads = [threading.Thread(target=look_up_until_closed) for _ in range(8)]
+    for thread in threads:
+        thread.start()
+    start.wait()
+    opened.close()
+    for thread in threads:
+        thread.join()
+    assert len(ends) == 8
+    assert all(isinstance(end, ranvik.InvalidArgumentError) and "no database is open" in end.message for end in ends)
 
 
 def test_the_library_is_found_by_the_system_loader_without_the_variable(publication: Publication):

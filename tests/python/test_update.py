@@ -1,5 +1,6 @@
 """ranvik.update over nginx: clients at every earlier release and without a
-database reach the newest; the report, the progress callback; and each
+database reach the newest; the report, the progress callback and its stop;
+signed publications and the keys that vouch for them, or not; and each
 failure raises its exception and leaves the client's file as it was."""
 
 from __future__ import annotations
@@ -97,15 +98,42 @@ def test_progress_tells_each_download_up_to_its_size(publication: Publication, s
     assert last == (patch.stat().st_size, patch.stat().st_size)
 
 
-def test_an_exception_of_progress_is_raised_once_the_update_has_ended(publication: Publication, serve, tmp_path: Path):
+class Stop(Exception):
+    """What a progress callable of a test raises."""
+
+
+def stop_by_false() -> bool:
+    return False
+
+
+def stop_by_raising() -> bool:
+    raise Stop
+
+
+@pytest.mark.parametrize("stop, error", [(stop_by_false, ranvik.CancelledError), (stop_by_raising, Stop)],
+                         ids=["returning False", "raising"])
+@pytest.mark.parametrize("where", ["versions.txt", ".dif"], ids=["at the first list", "within the patch"])
+def test_progress_that_stops_the_update_leaves_the_client_as_it_was(
+    publication: Publication, serve, tmp_path: Path, stop: Callable[[], bool], error: type[Exception], where: str
+):
     client = Client(tmp_path, publication, 1)
+    calls = 0
+    stopped_at = None
 
-    def progress(url: str, received: int, total: int) -> None:
-        raise KeyError(url)
+    def progress(url: str, received: int, total: int) -> bool | None:
+        nonlocal calls, stopped_at
+        calls += 1
+        # Within the patch: once some of it has come.
+        if stopped_at is None and url.endswith(where) and (where == "versions.txt" or received > 0):
+            stopped_at = calls
+            return stop()
+        return None
 
-    with pytest.raises(KeyError, match="versions.txt"):
+    with pytest.raises(error):
         ranvik.update(client.db, serve(publication.web), progress=progress)
-    assert client.db.read_bytes() == publication.newest.read_bytes()
+    client.expect_unchanged()
+    # It stopped at once: no download went on.
+    assert stopped_at == calls
 
 
 def test_an_update_that_succeeds_on_another_route_reports_why_the_first_failed(
@@ -131,14 +159,16 @@ def replace_in(name: str, pattern: str, replacement: str) -> Callable[[Path, Pub
     return change
 
 
-def newest_line_field(field: int, value: str) -> Callable[[Path, Publication], None]:
-    """A change of the web folder: one field of the newest release's manifest line."""
+def newest_release_field(name: str, value: str) -> Callable[[Path, Publication], None]:
+    """A change of the web folder: the field `name` (as the manifest's column
+    line names it) of the newest release's line; the manifest stays well-formed."""
 
     def change(web: Path, publication: Publication) -> None:
         path = web / "manifest.txt"
         lines = path.read_text().split("\n")
+        columns = next(line for line in lines if line.startswith("# VERSION ")).split(" ")[1:]
         fields = lines[-2].split(" ")
-        fields[field] = value
+        fields[columns.index(name)] = value
         lines[-2] = " ".join(fields)
         path.write_text("\n".join(lines), newline="")
 
@@ -162,12 +192,17 @@ def damage_newest_full_copy(web: Path, publication: Publication) -> None:
         (0, empty, ranvik.NetworkError),
         (0, replace_in("manifest.txt", r"^2026.*$", "not a release"), ranvik.BadPublicationError),
         (0, replace_in("versions.txt", r"^\d+", "20991231"), ranvik.TryLaterError),
-        (0, newest_line_field(3, "0" * 64), ranvik.ResultMismatchError),
-        (None, newest_line_field(5, str(1 << 40)), ranvik.TooLargeError),
+        (0, newest_release_field("RECORDS_SHA256", "0" * 64), ranvik.ResultMismatchError),
+        (None, newest_release_field("SHA256", "0" * 64), ranvik.ResultMismatchError),
+        (None, newest_release_field("FULL_SIZE", str(1 << 40)), ranvik.TooLargeError),
         (None, damage_newest_full_copy, ranvik.BadPublicationError),
+        (0, replace_in("manifest.txt", r"^# WRITTEN .*$", "# WRITTEN 2020-01-01T00:00:00Z"),
+         ranvik.StalePublicationError),
+        (2, replace_in("versions.txt", r"^\d+", "20261220"), ranvik.OlderReleaseError),
     ],
-    ids=["nothing published", "a malformed manifest", "a release not listed yet", "another SHA-256",
-         "a full copy too large", "a damaged full copy"],
+    ids=["nothing published", "a malformed manifest", "a release not listed yet", "another records digest",
+         "a full copy of another SHA-256", "a full copy too large", "a damaged full copy", "a stale manifest",
+         "an older release"],
 )
 def test_a_failed_update_raises_its_error_and_leaves_the_client_as_it_was(
     publication: Publication, serve, tmp_path: Path, held: int | None, change, error: type[ranvik.RanvikError]
@@ -177,9 +212,32 @@ def test_a_failed_update_raises_its_error_and_leaves_the_client_as_it_was(
     client = Client(tmp_path, publication, held)
     base_url = serve(web)
     with pytest.raises(error) as raised:
-        ranvik.update(client.db, base_url, timeout=5, retries=0)
-    assert base_url in raised.value.message
+        ranvik.update(client.db, base_url, timeout=5, retries=0, max_age_days=365)
+    # The library's message, naming what it refused.
+    assert base_url in raised.value.message or str(client.db) in raised.value.message
     client.expect_unchanged()
+
+
+def test_a_patched_result_is_checked_by_its_records_not_its_bytes(publication: Publication, serve, tmp_path: Path):
+    # The SHA-256 is of the archive's bytes, which a patch's result need not
+    # have in another layout; its records are the release's.
+    web = shutil.copytree(publication.web, tmp_path / "web")
+    newest_release_field("SHA256", "0" * 64)(web, publication)
+    client = Client(tmp_path, publication, 1)
+    report = ranvik.update(client.db, serve(web), retries=0)
+    assert (report.route, report.changed) == (ranvik.Route.DIRECT, True)
+    with ranvik.Database(client.db) as updated, ranvik.Database(publication.newest) as newest:
+        assert list(updated) == list(newest)
+
+
+def test_allow_older_goes_back_to_the_release_that_versions_names(publication: Publication, serve, tmp_path: Path):
+    web = shutil.copytree(publication.web, tmp_path / "web")
+    replace_in("versions.txt", r"^\d+", publication.versions[1])(web, publication)
+    client = Client(tmp_path, publication, 2)
+    report = ranvik.update(client.db, serve(web), allow_older=True)
+    assert client.db.read_bytes() == publication.archive(1).read_bytes()
+    assert (report.route, report.old_version, report.new_version) == (
+        ranvik.Route.FULL, int(publication.versions[2]), int(publication.versions[1]))
 
 
 @pytest.mark.parametrize(
@@ -191,6 +249,10 @@ def test_a_failed_update_raises_its_error_and_leaves_the_client_as_it_was(
         (None, {"timeout": 0}),
         (None, {"retries": 11}),
         (None, {"retries": -1}),
+        (None, {"max_time": 0}),
+        (None, {"max_age_days": 0}),
+        (None, {"keys": ["RWS not a key"]}),
+        (None, {"keys": ["RWRYhaRTPgV3Ou2Jxcc+p5imlaRSJVHKKotZ8weqD6xmb1UzbiIhos8A", ""]}),
     ],
 )
 def test_a_wrong_argument_raises_invalid_argument_before_any_download(
@@ -200,6 +262,93 @@ def test_a_wrong_argument_raises_invalid_argument_before_any_download(
     with pytest.raises(ranvik.InvalidArgumentError) as raised:
         ranvik.update(client.db, base_url or serve(publication.web), **settings)
     assert raised.value.message
+    client.expect_unchanged()
+
+
+def test_keys_as_one_text_are_refused(publication: Publication, tmp_path: Path):
+    client = Client(tmp_path, publication, 0)
+    with pytest.raises(TypeError, match="a list of key texts"):
+        ranvik.update(client.db, "http://127.0.0.1:9/web", keys="RWRYhaRTPgV3Ou2Jxcc+p5imlaRSJVHKKotZ8weqD6xmb1UzbiIhos8A")
+    client.expect_unchanged()
+
+
+@pytest.fixture(scope="module")
+def other_key(programs: Programs, tmp_path_factory: pytest.TempPathFactory) -> str:
+    """The public key of another publisher."""
+    folder = tmp_path_factory.mktemp("other_publisher")
+    programs.run_ranvik("key", "generate", folder)
+    return (folder / "release.pub").read_text().splitlines()[-1]
+
+
+def own_key(publication: Publication, other_key: str) -> list[str]:
+    return [publication.public_key]
+
+
+def another_publishers_key(publication: Publication, other_key: str) -> list[str]:
+    return [other_key]
+
+
+def release_pub_and_another(publication: Publication, other_key: str) -> list[str]:
+    return [other_key, (publication.folder / "release.pub").read_text()]
+
+
+@pytest.mark.parametrize(
+    "keys, change",
+    [
+        (own_key, None),
+        (release_pub_and_another, None),
+        # The signed manifest names the release, whatever versions.txt says.
+        (own_key, replace_in("versions.txt", r"^\d+", "20261120")),
+    ],
+    ids=["its key", "its release.pub beside another key", "versions.txt naming an older release"],
+)
+@pytest.mark.parametrize("held", [0, None], ids=["first release", "no database"])
+def test_a_signed_publication_updates_a_client_with_its_key(
+    signed_publication: Publication, other_key: str, serve, tmp_path: Path, keys, change, held: int | None
+):
+    web = shutil.copytree(signed_publication.web, tmp_path / "web")
+    if change is not None:
+        change(web, signed_publication)
+    client = Client(tmp_path, signed_publication, held)
+    report = ranvik.update(client.db, serve(web), keys=keys(signed_publication, other_key), max_age_days=1)
+    assert client.db.read_bytes() == signed_publication.newest.read_bytes()
+    assert (report.changed, report.new_version) == (True, int(signed_publication.versions[-1]))
+
+
+def signed_web(publication: Publication, signed_publication: Publication) -> Publication:
+    return signed_publication
+
+
+def unsigned_web(publication: Publication, signed_publication: Publication) -> Publication:
+    return publication
+
+
+@pytest.mark.parametrize(
+    "served, keys, change, error",
+    [
+        (signed_web, another_publishers_key, None, ranvik.UnknownKeyError),
+        (unsigned_web, own_key, None, ranvik.UnsignedError),
+        (signed_web, own_key, replace_in("manifest.txt", r"^# WRITTEN .*$", "# WRITTEN 2099-01-01T00:00:00Z"),
+         ranvik.BadSignatureError),
+        (signed_web, own_key, replace_in("manifest.txt.sig", r"^untrusted comment: .*$", "garbage"),
+         ranvik.UnsignedError),
+    ],
+    ids=["another publisher's key", "an unsigned publication", "a manifest changed after signing",
+         "a malformed signature"],
+)
+def test_a_publication_that_the_keys_do_not_vouch_for_leaves_the_client_as_it_was(
+    publication: Publication, signed_publication: Publication, other_key: str, serve, tmp_path: Path,
+    served, keys, change, error: type[ranvik.RanvikError]
+):
+    source = served(publication, signed_publication)
+    web = shutil.copytree(source.web, tmp_path / "web")
+    if change is not None:
+        change(web, source)
+    # The client holds the first release of both, which are the same.
+    client = Client(tmp_path, signed_publication, 0)
+    with pytest.raises(error) as raised:
+        ranvik.update(client.db, serve(web), keys=keys(signed_publication, other_key), retries=0)
+    assert "manifest.txt" in raised.value.message
     client.expect_unchanged()
 
 
