@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -417,6 +418,64 @@ TEST_F(HostileFilesTest, ChangesShareTheirPoolTexts) {
   EXPECT_NE(RanvikOk({"info", out}).find("records:        10001 "), std::string::npos);
 }
 
+// Listings write their lines as they make them and point at the texts that
+// their records share. Each of these held every text of every line at once:
+// copies of one text of 1 MiB for each of 20,000 entries, and outputs of 90 MB
+// and 64 MB built whole, far beyond the limit.
+TEST_F(HostileFilesTest, ListingsStreamTheirLinesAndShareTheirTexts) {
+  if (kSanitizedBuild) GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+  const std::string megabyte(1 << 20, 'b');
+  // Two releases of one location behind every entry, with dates that differ.
+  const std::string older = folder_.Child("older.dat");
+  const std::string newer = folder_.Child("newer.dat");
+  WriteFile(older, OneRecordBehindEveryEntry(20000, 1 << 20, 20261120));
+  WriteFile(newer, OneRecordBehindEveryEntry(20000, 1 << 20, 20261220));
+  const std::string large = folder_.Child("large.dat");  // 15 MB
+  WriteFile(large, OneRecordBehindEveryEntry(2200000, 1, 20261120));
+  const std::string patch = folder_.Child("many.dif");
+  WriteFile(patch, ManyInsertsOfOneLongText(4000, 1 << 13));
+  const std::string insert = "\t" + std::string(1 << 13, 't') + "\t" + std::string(1 << 13, 't') + "\n";
+  const std::string counts =
+      "# inserted 0 ranges (0 addresses), deleted 0 ranges (0 addresses), changed 1 ranges (4294967296 addresses)\n";
+  const struct {
+    std::vector<std::string> call;
+    std::string begins;  // the output's first bytes
+    std::string ends;    // and its last
+    size_t lines;
+  } cases[] = {
+      {{"diff", older, newer},
+       "# kind\trange\told country\told area\tnew country\tnew area\nchanged\t0.0.0.0-255.255.255.255\t" + megabyte +
+           "\t20261120\t" + megabyte,
+       "\t20261220\n" + counts, 3},
+      {{"diff", "--json", older, newer},
+       "{\"counts\":{\"inserted\":{\"ranges\":0,\"addresses\":0},\"deleted\":{\"ranges\":0,\"addresses\":0},"
+       "\"changed\":{\"ranges\":1,\"addresses\":4294967296}},\"ranges\":[{\"kind\":\"changed\",\"start\":\"0.0.0.0\","
+       "\"end\":\"255.255.255.255\",\"old\":{\"country\":\"" + megabyte,
+       "\",\"area\":\"20261220\"}}]}\n", 1},
+      {{"dump", large}, "0.0.0.0,255.255.255.255,b,20261120\n0.0.0.16,255.255.255.255,b,20261120\n",
+       "\n2.25.27.224,255.255.255.255,b,20261120\n", 2199999},
+      {{"patch", "dump", patch}, "# change\tkind\tindex\tstart IP\tcountry\tarea\n1\tinsert\t0\t0.0.0.0" + insert,
+       "\n4000\tinsert\t0\t0.0.0.0" + insert + "4001\tmodify\t1\t-\t" + std::string(1 << 13, 't') + "\t00000002\n",
+       4002},
+      {{"patch", "dump", "--json", patch},
+       "{\"changes\":[{\"kind\":\"insert\",\"index\":0,\"start\":\"0.0.0.0\",\"country\":\"ttt",
+       "{\"kind\":\"modify\",\"index\":1,\"country\":\"" + std::string(1 << 13, 't') +
+           "\",\"area\":\"00000002\"}]}\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call[0] + " " + c.call[1]);
+    const ProgramOutcome listed = RunProgramWithMemoryLimit(ranvik_PATH, c.call, "", {}, kSmallMemory);
+    EXPECT_EQ(listed.exitStatus, 0) << listed.standardError;
+    const std::string& out = listed.standardOutput;
+    EXPECT_TRUE(out.size() >= c.begins.size() && out.compare(0, c.begins.size(), c.begins) == 0)
+        << out.substr(0, 200);
+    EXPECT_TRUE(out.size() >= c.ends.size() && out.compare(out.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
+        << out.substr(out.size() < 200 ? 0 : out.size() - 200);
+    EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), c.lines);
+  }
+}
+
 // A dump that needs more memory than there is says so; it ended in an abort.
 // A database whose index lies `gap` bytes further on, behind a hole that
 // takes no disk: the same records in a file that large.
@@ -436,12 +495,12 @@ std::string SpreadOut(const std::string& database, const std::string& path, uint
 
 TEST_F(HostileFilesTest, AllocationsThatFailEndNoProgramWithAnAbort) {
   if (kSanitizedBuild) GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
-  // Four thousand entries behind one text of 256 KiB: a CSV of 2 GB.
-  WriteFile(folder_.Child("big.dat"), OneRecordBehindEveryEntry(4000, 1 << 18, 20260101));
-  const ProgramOutcome dump =
-      RunProgramWithMemoryLimit(ranvik_PATH, {"dump", folder_.Child("big.dat")}, "", {}, kSmallMemory);
+  // A database of 96 MiB, which the dump reads whole.
+  const std::string big = SpreadOut(newer_, folder_.Child("big.dat"), uint64_t{96} << 20);
+  const ProgramOutcome dump = RunProgramWithMemoryLimit(ranvik_PATH, {"dump", big}, "", {}, kSmallMemory);
   EXPECT_EQ(dump.exitStatus, 1);
-  EXPECT_EQ(dump.standardError, "ranvik: not enough memory\n");
+  EXPECT_EQ(dump.standardError, "ranvik: " + big + ": not enough memory to hold its " +
+                                    std::to_string((uint64_t{96} << 20) + ReadFile(newer_).size()) + " bytes\n");
   EXPECT_EQ(dump.standardOutput, "");
 
   // Dropshelf holds the dropped database whole while it checks and archives

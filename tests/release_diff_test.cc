@@ -19,11 +19,19 @@ using ranvik::BuildRecord;
 // and "-" for none.
 std::vector<std::string> Shown(const std::vector<BuildRecord>& older, const std::vector<BuildRecord>& newer) {
   const char* const kinds[] = {"inserted", "deleted", "changed"};
-  const auto location = [](const BuildRecord* record) {
-    return record == nullptr ? std::string("-") : record->country + "/" + record->area;
+  const auto location = [](const ranvik::LocateResult* record) {
+    return record == nullptr ? std::string("-") : std::string(record->country) + "/" + record->area;
+  };
+  // As a reader gives them: texts that point into the records' own.
+  const auto views = [](const std::vector<BuildRecord>& records) {
+    std::vector<ranvik::LocateResult> listed;
+    for (const BuildRecord& r : records) listed.push_back({r.startIP, r.endIP, r.country.c_str(), r.area.c_str()});
+    return listed;
   };
   std::vector<std::string> shown;
-  for (const RangeDifference& d : DiffReleases(older, newer)) {
+  const std::vector<ranvik::LocateResult> olderViews = views(older);
+  const std::vector<ranvik::LocateResult> newerViews = views(newer);
+  for (const RangeDifference& d : DiffReleases(olderViews, newerViews)) {
     shown.push_back(std::string(kinds[d.kind]) + " " + DottedIPv4(d.start) + "-" + DottedIPv4(d.end) + " " +
                     location(d.older) + "|" + location(d.newer));
   }

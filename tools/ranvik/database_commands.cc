@@ -8,6 +8,7 @@
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/json.h"
+#include "tools/ranvik/listing_output.h"
 #include "tools/ranvik/record_forms.h"
 #include "tools/ranvik/release_csv.h"
 #include "tools/ranvik/standard_streams.h"
@@ -175,17 +176,32 @@ int RunLookup(const Arguments& arguments) {
   return WriteStandardOutput("") && allFound ? 0 : kFailure;
 }
 
+// Every text is checked before the first row, so that a failure leaves no
+// rows behind; the rows are then written as they are made.
 int RunDump(const Arguments& arguments) {
   std::string error;
   const auto reader = OpenDatabase(arguments.positional[0], &error);
   if (reader == nullptr) return ReportFailure(error);
-  std::string csv;
   const uint32_t count = reader->GetInfo().recordCount;
+  const auto where = [](uint32_t k) { return "record " + std::to_string(k); };
+  Utf8TextCheck check;
   for (uint32_t k = 1; k < count; ++k) {
-    const Status row = AppendRecordRow(reader->GetRecord(k), &csv);
-    if (!row.ok()) return ReportFailure(row.Within("record " + std::to_string(k)).message());
+    const ranvik::LocateResult record = reader->GetRecord(k);
+    const Status checked = check.Check(record.country, record.area);
+    if (!checked.ok()) {
+      return ReportFailure(
+          checked.Within("the range " + RangeText(record.startIP, record.endIP)).Within(where(k)).message());
+    }
   }
-  return WriteStandardOutput(csv) ? 0 : kFailure;
+  ListingOutput out;
+  std::string row;
+  for (uint32_t k = 1; k < count; ++k) {
+    row.clear();
+    const Status made = AppendRecordRow(reader->GetRecord(k), &row);
+    if (!made.ok()) return ReportFailure(made.Within(where(k)).message());
+    if (!out.Write(row)) break;
+  }
+  return out.Finish() ? 0 : kFailure;
 }
 
 }  // namespace

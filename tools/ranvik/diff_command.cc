@@ -8,6 +8,7 @@
 #include "tools/ranvik/csv.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/json.h"
+#include "tools/ranvik/listing_output.h"
 #include "tools/ranvik/record_forms.h"
 #include "tools/ranvik/release_diff.h"
 #include "tools/ranvik/standard_streams.h"
@@ -20,19 +21,12 @@ using ranvik::Status;
 
 const char* const kChangeNames[] = {"inserted", "deleted", "changed"};
 
-// The location records of a release: all but the version record.
-std::vector<ranvik::BuildRecord> LocationRecords(const ranvik::RanvikReader& reader) {
-  const std::vector<ranvik::LocateResult> listed = ranvik::RecordList(reader);
-  std::vector<ranvik::BuildRecord> records;
-  records.reserve(listed.size());
-  for (size_t k = 0; k + 1 < listed.size(); ++k) {
-    records.push_back({listed[k].startIP, listed[k].endIP, listed[k].country, listed[k].area});
-  }
+// The location records of a release: all but the version record, their texts
+// where the reader keeps them.
+std::vector<ranvik::LocateResult> LocationRecords(const ranvik::RanvikReader& reader) {
+  std::vector<ranvik::LocateResult> records = ranvik::RecordList(reader);
+  if (!records.empty()) records.pop_back();
   return records;
-}
-
-ranvik::LocateResult AsResult(const ranvik::BuildRecord& record) {
-  return {record.startIP, record.endIP, record.country.c_str(), record.area.c_str()};
 }
 
 // The two releases, and the differences from one to the other.
@@ -42,13 +36,13 @@ struct ReleaseDiff {
   std::vector<RangeDifference> differences;
 
   // Where a text of side 0 (OLD) or 1 (NEW) lies, for a failure to read it.
-  std::string Origin(int side, const ranvik::BuildRecord& record) const {
+  std::string Origin(int side, const ranvik::LocateResult& record) const {
     return InputName(side == 0 ? olderPath : newerPath) + ": the range " + RangeText(record.startIP, record.endIP);
   }
 };
 
 // The record of side 0 (OLD) or 1 (NEW) of a difference, or null.
-const ranvik::BuildRecord* SideOf(const RangeDifference& difference, int side) {
+const ranvik::LocateResult* SideOf(const RangeDifference& difference, int side) {
   return side == 0 ? difference.older : difference.newer;
 }
 
@@ -63,40 +57,57 @@ std::string CountsText(const DifferenceCounts& counts) {
   return text + "\n";
 }
 
-std::string DiffText(const ReleaseDiff& diff) {
-  std::string text = "# kind\trange\told country\told area\tnew country\tnew area\n";
+// The forms in UTF-8 check every text before they write a line.
+Status CheckUtf8Texts(const ReleaseDiff& diff) {
+  Utf8TextCheck check;
   for (const RangeDifference& d : diff.differences) {
-    text += std::string(kChangeNames[d.kind]) + "\t" + RangeText(d.start, d.end);
     for (int side = 0; side < 2; ++side) {
-      const ranvik::BuildRecord* record = SideOf(d, side);
-      text += "\t" + (record == nullptr ? std::string("-\t-") : ShownLocation(AsResult(*record)));
+      const ranvik::LocateResult* record = SideOf(d, side);
+      if (record == nullptr) continue;
+      RANVIK_RETURN_IF_ERROR(check.Check(record->country, record->area).Within(diff.Origin(side, *record)));
     }
-    text += "\n";
-  }
-  return text + CountsText(CountDifferences(diff.differences));
-}
-
-Status DiffCsv(const ReleaseDiff& diff, std::string* csv) {
-  AppendCsvRow({"kind", "start IP", "end IP", "old country", "old area", "new country", "new area"}, csv);
-  for (const RangeDifference& d : diff.differences) {
-    std::vector<std::string> fields = {kChangeNames[d.kind], DottedIPv4(d.start), DottedIPv4(d.end)};
-    for (int side = 0; side < 2; ++side) {
-      const ranvik::BuildRecord* record = SideOf(d, side);
-      std::string country;
-      std::string area;
-      if (record != nullptr) {
-        RANVIK_RETURN_IF_ERROR(Utf8Texts(record->country.c_str(), record->area.c_str(), &country, &area)
-                                   .Within(diff.Origin(side, *record)));
-      }
-      fields.push_back(country);
-      fields.push_back(area);
-    }
-    AppendCsvRow(fields, csv);
   }
   return Status::OK();
 }
 
-Status DiffJson(const ReleaseDiff& diff, std::string* text) {
+void WriteDiffText(const ReleaseDiff& diff, ListingOutput* out) {
+  if (!out->Write("# kind\trange\told country\told area\tnew country\tnew area\n")) return;
+  for (const RangeDifference& d : diff.differences) {
+    std::string line = std::string(kChangeNames[d.kind]) + "\t" + RangeText(d.start, d.end);
+    for (int side = 0; side < 2; ++side) {
+      const ranvik::LocateResult* record = SideOf(d, side);
+      line += "\t" + (record == nullptr ? std::string("-\t-") : ShownLocation(*record));
+    }
+    if (!out->Write(line + "\n")) return;
+  }
+  out->Write(CountsText(CountDifferences(diff.differences)));
+}
+
+Status WriteDiffCsv(const ReleaseDiff& diff, ListingOutput* out) {
+  std::string row;
+  AppendCsvRow({"kind", "start IP", "end IP", "old country", "old area", "new country", "new area"}, &row);
+  if (!out->Write(row)) return Status::OK();
+  for (const RangeDifference& d : diff.differences) {
+    std::vector<std::string> fields = {kChangeNames[d.kind], DottedIPv4(d.start), DottedIPv4(d.end)};
+    for (int side = 0; side < 2; ++side) {
+      const ranvik::LocateResult* record = SideOf(d, side);
+      std::string country;
+      std::string area;
+      if (record != nullptr) {
+        RANVIK_RETURN_IF_ERROR(
+            Utf8Texts(record->country, record->area, &country, &area).Within(diff.Origin(side, *record)));
+      }
+      fields.push_back(country);
+      fields.push_back(area);
+    }
+    row.clear();
+    AppendCsvRow(fields, &row);
+    if (!out->Write(row)) return Status::OK();
+  }
+  return Status::OK();
+}
+
+Status WriteDiffJson(const ReleaseDiff& diff, ListingOutput* out) {
   const DifferenceCounts counts = CountDifferences(diff.differences);
   JsonWriter json;
   json.BeginObject().Key("counts").BeginObject();
@@ -119,20 +130,22 @@ Status DiffJson(const ReleaseDiff& diff, std::string* text) {
         .Key("end")
         .String(DottedIPv4(d.end));
     for (int side = 0; side < 2; ++side) {
-      const ranvik::BuildRecord* record = SideOf(d, side);
+      const ranvik::LocateResult* record = SideOf(d, side);
       json.Key(kSideKeys[side]);
       if (record == nullptr) {
         json.Null();
         continue;
       }
       json.BeginObject();
-      RANVIK_RETURN_IF_ERROR(AppendLocationFields(record->country.c_str(), record->area.c_str(), &json)
-                                 .Within(diff.Origin(side, *record)));
+      RANVIK_RETURN_IF_ERROR(
+          AppendLocationFields(record->country, record->area, &json).Within(diff.Origin(side, *record)));
       json.EndObject();
     }
     json.EndObject();
+    if (!out->Write(json.TakeText())) return Status::OK();
   }
-  *text = json.EndArray().EndObject().text() + "\n";
+  json.EndArray().EndObject();
+  out->Write(json.TakeText() + "\n");
   return Status::OK();
 }
 
@@ -157,23 +170,23 @@ int RunDiff(const Arguments& arguments) {
     ReportFailure(error);
     return failure;
   }
-  const std::vector<ranvik::BuildRecord> olderRecords = LocationRecords(*older);
-  const std::vector<ranvik::BuildRecord> newerRecords = LocationRecords(*newer);
+  const std::vector<ranvik::LocateResult> olderRecords = LocationRecords(*older);
+  const std::vector<ranvik::LocateResult> newerRecords = LocationRecords(*newer);
   diff.differences = DiffReleases(olderRecords, newerRecords);
-  std::string text;
-  Status written;
-  if (csv) {
-    written = DiffCsv(diff, &text);
-  } else if (json) {
-    written = DiffJson(diff, &text);
-  } else if (!quiet) {
-    text = DiffText(diff);
+  ListingOutput out;
+  Status written = csv || json ? CheckUtf8Texts(diff) : Status::OK();
+  if (written.ok() && csv) {
+    written = WriteDiffCsv(diff, &out);
+  } else if (written.ok() && json) {
+    written = WriteDiffJson(diff, &out);
+  } else if (written.ok() && !quiet) {
+    WriteDiffText(diff, &out);
   }
   if (!written.ok()) {
     ReportFailure(written.message());
     return failure;
   }
-  if (!WriteStandardOutput(text)) return failure;
+  if (!out.Finish()) return failure;
   return statusTells && !diff.differences.empty() ? kReleasesDiffer : 0;
 }
 

@@ -93,6 +93,12 @@ JsonWriter& JsonWriter::Null() {
   return *this;
 }
 
+std::string JsonWriter::TakeText() {
+  std::string taken;
+  taken.swap(text_);
+  return taken;
+}
+
 void JsonWriter::BeforeValue() {
   if (open_.empty()) {
     assert(text_.empty() && "a JSON text holds one value at the top");

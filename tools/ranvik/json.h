@@ -30,6 +30,9 @@ class JsonWriter {
 
   // The text so far; a whole JSON text once every container is closed.
   const std::string& text() const { return text_; }
+  // Takes the text so far out, for output in parts: the writer goes on where
+  // it was, and the parts in their order make the whole text.
+  std::string TakeText();
 
  private:
   void BeforeValue();

@@ -10,6 +10,7 @@
 #include "tools/ranvik/commands.h"
 #include "tools/ranvik/ipv4_text.h"
 #include "tools/ranvik/json.h"
+#include "tools/ranvik/listing_output.h"
 #include "tools/ranvik/patch_file.h"
 #include "tools/ranvik/record_forms.h"
 #include "tools/ranvik/standard_streams.h"
@@ -155,23 +156,33 @@ int RunPatchInfo(const Arguments& arguments) {
   return WriteStandardOutput(arguments.Flag("--json") ? FactsJson(facts) : FactsText(facts)) ? 0 : kFailure;
 }
 
-std::string ChangesText(const std::vector<ranvik::PatchChange>& changes) {
-  std::string text = "# change\tkind\tindex\tstart IP\tcountry\tarea\n";
+void WriteChangesText(const std::vector<ranvik::PatchChange>& changes, ListingOutput* out) {
+  if (!out->Write("# change\tkind\tindex\tstart IP\tcountry\tarea\n")) return;
   for (size_t i = 0; i < changes.size(); ++i) {
     const ranvik::ChangeRecord& record = changes[i].record;
-    text += std::to_string(i + 1) + "\t" + kKindNames[record.kind] + "\t" + std::to_string(record.index);
-    if (record.kind == ranvik::kInsert) text += "\t" + DottedIPv4(record.startIP);
-    if (record.kind == ranvik::kModify) text += "\t-";
+    std::string line = std::to_string(i + 1) + "\t" + kKindNames[record.kind] + "\t" + std::to_string(record.index);
+    if (record.kind == ranvik::kInsert) line += "\t" + DottedIPv4(record.startIP);
+    if (record.kind == ranvik::kModify) line += "\t-";
     if (record.kind != ranvik::kDelete)
-      text += "\t" + ShownText(changes[i].country) + "\t" + ShownText(changes[i].area);
-    text += "\n";
+      line += "\t" + ShownText(changes[i].country) + "\t" + ShownText(changes[i].area);
+    if (!out->Write(line + "\n")) return;
   }
-  return text;
+}
+
+std::string ChangeName(size_t i) { return "change " + std::to_string(i + 1); }
+
+// The JSON form checks every text before it writes a change.
+Status CheckUtf8Texts(const std::vector<ranvik::PatchChange>& changes) {
+  Utf8TextCheck check;
+  for (size_t i = 0; i < changes.size(); ++i) {
+    RANVIK_RETURN_IF_ERROR(check.Check(changes[i].country, changes[i].area).Within(ChangeName(i)));
+  }
+  return Status::OK();
 }
 
 // {"changes": [{"kind", "index", the "start" of an insert, the "country" and
 // "area" of an insert or a modify}]}.
-Status ChangesJson(const std::vector<ranvik::PatchChange>& changes, std::string* text) {
+Status WriteChangesJson(const std::vector<ranvik::PatchChange>& changes, ListingOutput* out) {
   JsonWriter json;
   json.BeginObject().Key("changes").BeginArray();
   for (size_t i = 0; i < changes.size(); ++i) {
@@ -179,12 +190,13 @@ Status ChangesJson(const std::vector<ranvik::PatchChange>& changes, std::string*
     json.BeginObject().Key("kind").String(kKindNames[record.kind]).Key("index").Number(record.index);
     if (record.kind == ranvik::kInsert) json.Key("start").String(DottedIPv4(record.startIP));
     if (record.kind != ranvik::kDelete) {
-      RANVIK_RETURN_IF_ERROR(AppendLocationFields(changes[i].country, changes[i].area, &json)
-                                 .Within("change " + std::to_string(i + 1)));
+      RANVIK_RETURN_IF_ERROR(AppendLocationFields(changes[i].country, changes[i].area, &json).Within(ChangeName(i)));
     }
     json.EndObject();
+    if (!out->Write(json.TakeText())) return Status::OK();
   }
-  *text = json.EndArray().EndObject().text() + "\n";
+  json.EndArray().EndObject();
+  out->Write(json.TakeText() + "\n");
   return Status::OK();
 }
 
@@ -194,14 +206,15 @@ int RunPatchDump(const Arguments& arguments) {
   std::string fileBytes;
   std::vector<ranvik::PatchChange> changes;
   if (!LoadChanges(path, &patch, &fileBytes, &changes)) return kFailure;
-  std::string text;
+  ListingOutput out;
   if (!arguments.Flag("--json")) {
-    text = ChangesText(changes);
+    WriteChangesText(changes, &out);
   } else {
-    const Status listed = ChangesJson(changes, &text);
+    Status listed = CheckUtf8Texts(changes);
+    if (listed.ok()) listed = WriteChangesJson(changes, &out);
     if (!listed.ok()) return ReportFailure(listed.Within(InputName(path)).message());
   }
-  return WriteStandardOutput(text) ? 0 : kFailure;
+  return out.Finish() ? 0 : kFailure;
 }
 
 int RunPatchPayload(const Arguments& arguments) {

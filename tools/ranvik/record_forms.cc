@@ -25,6 +25,16 @@ Status Utf8Texts(const char* country, const char* area, std::string* utf8Country
   return Status::Corruption("", "a text is no GBK");
 }
 
+Status Utf8TextCheck::Check(const char* country, const char* area) {
+  if (country == country_ && area == area_) return Status::OK();
+  std::string utf8Country;
+  std::string utf8Area;
+  RANVIK_RETURN_IF_ERROR(Utf8Texts(country, area, &utf8Country, &utf8Area));
+  country_ = country;
+  area_ = area;
+  return Status::OK();
+}
+
 Status Utf8Location(const ranvik::LocateResult& record, std::string* country, std::string* area) {
   return Utf8Texts(record.country, record.area, country, area)
       .Within("the range " + RangeText(record.startIP, record.endIP));

@@ -26,6 +26,21 @@ std::string RecordLine(const ranvik::LocateResult& record);
 // Both texts in UTF-8; a Corruption "a text is no GBK" when one is none.
 ranvik::Status Utf8Texts(const char* country, const char* area, std::string* utf8Country, std::string* utf8Area);
 
+// Checks the texts of a listing's records before any of them is written, so
+// that a text that is no GBK leaves no part of the listing behind. Texts that
+// the record checked before had too are not converted again: records that
+// share them, as the many index entries that lead to one record do, cost one
+// conversion. A plain value; one thread at a time.
+class Utf8TextCheck {
+ public:
+  // The failure of Utf8Texts for these texts, without keeping the conversion.
+  ranvik::Status Check(const char* country, const char* area);
+
+ private:
+  const char* country_ = nullptr;  // the texts last found good
+  const char* area_ = nullptr;
+};
+
 // As Utf8Texts, a failure naming the record's range.
 ranvik::Status Utf8Location(const ranvik::LocateResult& record, std::string* country, std::string* area);
 

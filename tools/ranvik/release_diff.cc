@@ -1,6 +1,7 @@
 #include "tools/ranvik/release_diff.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ranvik_cli {
 namespace {
@@ -11,15 +12,15 @@ constexpr uint64_t kLastAddress = 0xFFFFFFFFu;
 struct Span {
   uint64_t start;
   uint64_t end;
-  const ranvik::BuildRecord* record;
+  const ranvik::LocateResult* record;
 };
 
 // The spans of a record list: ascending, none overlapping, none empty.
-std::vector<Span> SpansOf(const std::vector<ranvik::BuildRecord>& records) {
+std::vector<Span> SpansOf(const std::vector<ranvik::LocateResult>& records) {
   std::vector<Span> spans;
   bool started = false;
   uint32_t lastStart = 0;
-  for (const ranvik::BuildRecord& record : records) {
+  for (const ranvik::LocateResult& record : records) {
     if (started && record.startIP <= lastStart) continue;  // the lookup never gives this record
     started = true;
     lastStart = record.startIP;
@@ -29,9 +30,12 @@ std::vector<Span> SpansOf(const std::vector<ranvik::BuildRecord>& records) {
   return spans;
 }
 
-bool SameLocation(const ranvik::BuildRecord* a, const ranvik::BuildRecord* b) {
+// Records that share a text point at it alike, so most comparisons end at the pointers.
+bool SameText(const char* a, const char* b) { return a == b || std::strcmp(a, b) == 0; }
+
+bool SameLocation(const ranvik::LocateResult* a, const ranvik::LocateResult* b) {
   if (a == nullptr || b == nullptr) return a == b;
-  return a->country == b->country && a->area == b->area;
+  return SameText(a->country, b->country) && SameText(a->area, b->area);
 }
 
 // Walks the spans of one release along the addresses.
@@ -44,7 +48,7 @@ class SpanCursor {
     while (next_ < spans_.size() && spans_[next_].end < at) ++next_;
   }
   // The record that holds `at`, or null.
-  const ranvik::BuildRecord* RecordAt(uint64_t at) const {
+  const ranvik::LocateResult* RecordAt(uint64_t at) const {
     return next_ < spans_.size() && spans_[next_].start <= at ? spans_[next_].record : nullptr;
   }
   // The last address from `at` on that the answer of RecordAt stays the same for.
@@ -60,8 +64,8 @@ class SpanCursor {
 
 }  // namespace
 
-std::vector<RangeDifference> DiffReleases(const std::vector<ranvik::BuildRecord>& older,
-                                          const std::vector<ranvik::BuildRecord>& newer) {
+std::vector<RangeDifference> DiffReleases(const std::vector<ranvik::LocateResult>& older,
+                                          const std::vector<ranvik::LocateResult>& newer) {
   const std::vector<Span> olderSpans = SpansOf(older);
   const std::vector<Span> newerSpans = SpansOf(newer);
   SpanCursor olderCursor(olderSpans);
@@ -72,8 +76,8 @@ std::vector<RangeDifference> DiffReleases(const std::vector<ranvik::BuildRecord>
   for (uint64_t at = 0; at <= kLastAddress;) {
     olderCursor.SeekTo(at);
     newerCursor.SeekTo(at);
-    const ranvik::BuildRecord* was = olderCursor.RecordAt(at);
-    const ranvik::BuildRecord* is = newerCursor.RecordAt(at);
+    const ranvik::LocateResult* was = olderCursor.RecordAt(at);
+    const ranvik::LocateResult* is = newerCursor.RecordAt(at);
     const uint64_t end = std::min(olderCursor.SameUpTo(at), newerCursor.SameUpTo(at));
     if (!SameLocation(was, is)) {
       const RangeChange kind = was == nullptr ? kInserted : is == nullptr ? kDeleted : kChanged;

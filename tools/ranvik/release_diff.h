@@ -9,6 +9,8 @@
 // before is never given and counts for nothing, and a range that runs into
 // the next record's ends where that record starts.
 //
+// The differences point at the records of the lists, whose texts stay where
+// the reader keeps them: nothing is copied, however long or shared a text.
 // Plain functions over values; safe from any thread.
 #ifndef RANVIK_TOOLS_RANVIK_RELEASE_DIFF_H_
 #define RANVIK_TOOLS_RANVIK_RELEASE_DIFF_H_
@@ -16,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "database/database_builder.h"
+#include "database/locate_result.h"
 
 namespace ranvik_cli {
 
@@ -30,15 +32,15 @@ struct RangeDifference {
   RangeChange kind;
   uint32_t start;
   uint32_t end;
-  const ranvik::BuildRecord* older;  // a record of OLD's location for the range; null when inserted
-  const ranvik::BuildRecord* newer;  // a record of NEW's location; null when deleted
+  const ranvik::LocateResult* older;  // a record of OLD's location for the range; null when inserted
+  const ranvik::LocateResult* newer;  // a record of NEW's location; null when deleted
 };
 
 // The differences in ascending order of addresses, none overlapping. The
 // lists hold the location records of the releases, the version records left
 // out; the result points into them.
-std::vector<RangeDifference> DiffReleases(const std::vector<ranvik::BuildRecord>& older,
-                                          const std::vector<ranvik::BuildRecord>& newer);
+std::vector<RangeDifference> DiffReleases(const std::vector<ranvik::LocateResult>& older,
+                                          const std::vector<ranvik::LocateResult>& newer);
 
 struct DifferenceCounts {
   uint64_t ranges[3];     // by RangeChange
