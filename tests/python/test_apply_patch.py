@@ -70,7 +70,7 @@ FAILURES = {
     "no patch": (None, ("0.dat", "missing.dif", "out.dat"), {}, ranvik.NotFoundError),
     "no database": (None, ("missing.dat", "0-1.dif", "out.dat"), {}, ranvik.NotFoundError),
     "a patch as the database": (None, ("0-1.dif", "0-1.dif", "out.dat"), {}, ranvik.NotADatabaseError),
-    "an output below a file": (None, ("0.dat", "0-1.dif", "1.dat/out.dat"), {}, ranvik.InputOutputError),
+    "an output below a file": (None, ("0.dat", "0-1.dif", "1.dat/out.dat"), {}, ranvik.NotFoundError),  # no folder has the name
     "a patch larger than any": (sparse_patch(257 << 20), ("0.dat", "0-1.dif", "out.dat"), {}, ranvik.TooLargeError),
     "an empty path": (None, ("0.dat", "0-1.dif", ""), {}, ranvik.InvalidArgumentError),
     "a NUL in a path": (None, ("0.dat", "0-1.dif", "out.dat\0"), {}, ranvik.InvalidArgumentError),
