@@ -110,8 +110,8 @@ void AddReleaseFigures(Figures* figures) {
   }
   const std::string patchPath = programs.Child("web/20261220/20261120-20261220.dif");
   ASSERT_TRUE(WaitForFile(patchPath, kGeneratorPatience));
-  ASSERT_TRUE(WaitUntilNoProcessWorksIn(programs.Child("web/20261220"), kGeneratorPatience));
-  EXPECT_EQ(Ranvik({"web", "check", programs.path()}).exitStatus, 0);
+  // --wait ends once the generator has given its pair's lock back.
+  EXPECT_EQ(Ranvik({"web", "check", programs.path(), "--wait"}).exitStatus, 0);
 
   // The time of the write is the moment's: the document shows the time of
   // its own example.
