@@ -1,6 +1,6 @@
 #include "database/database_builder.h"
 
-#include <map>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -20,19 +20,54 @@ struct RecordTexts {
   std::string_view area;
 };
 
+// A location's hash: both texts' hashes combined as boost's hash_combine does.
+struct LocationHash {
+  size_t operator()(const std::pair<std::string_view, std::string_view>& location) const {
+    const size_t country = std::hash<std::string_view>()(location.first);
+    return country ^ (std::hash<std::string_view>()(location.second) + 0x9e3779b9 + (country << 6) + (country >> 2));
+  }
+};
+
+// The hash of a record's two text pointers.
+struct SharedTextsHash {
+  size_t operator()(const std::pair<const char*, const char*>& texts) const {
+    return std::hash<const char*>()(texts.first) * 31 + std::hash<const char*>()(texts.second);
+  }
+};
+
+// Views of the texts of a BuildRecord or of a LocateResult.
+template <typename Record>
+RecordTexts TextsOf(const Record& record) {
+  return {record.startIP, record.endIP, record.country, record.area};
+}
+
 class Layout {
  public:
   explicit Layout(std::string* file) : file_(file) { file_->assign(kDatabaseHeaderSize, '\0'); }
 
-  bool Add(const RecordTexts& record, uint32_t* offset) {
+  bool Add(const BuildRecord& record, uint32_t* offset) { return AddTexts(TextsOf(record), offset); }
+
+  // The texts of a reader's or a patch's records lie in its bytes, and the
+  // records of one location mostly share the very pointers: those are found
+  // by their pointers, without hashing the texts' bytes.
+  bool Add(const LocateResult& record, uint32_t* offset) {
+    const std::pair<const char*, const char*> pointers(record.country, record.area);
+    const auto seen = locationsByPointers_.find(pointers);
+    if (seen != locationsByPointers_.end()) return AddRepeated(record.endIP, seen->second, offset);
+    const RecordTexts texts = TextsOf(record);
+    const bool fits = AddTexts(texts, offset);
+    locationsByPointers_.emplace(pointers, locations_.at({texts.country, texts.area}));
+    return fits;
+  }
+
+ private:
+  bool Fits() const { return file_->size() <= kOffsetLimit; }
+  uint32_t Position() const { return static_cast<uint32_t>(file_->size()); }
+
+  bool AddTexts(const RecordTexts& record, uint32_t* offset) {
     const auto key = std::make_pair(record.country, record.area);
     const auto known = locations_.find(key);
-    if (known != locations_.end()) {
-      *offset = Position();
-      AppendLE(file_, record.endIP, 4);
-      AppendRedirect(kFullRedirect, known->second);
-      return Fits();
-    }
+    if (known != locations_.end()) return AddRepeated(record.endIP, known->second, offset);
     // Texts that cannot stand inline are stored apart, in front of the record.
     if (StartsWithMarker(record.country, true)) StoreApart(record.country);
     if (StartsWithMarker(record.area, false)) StoreApart(record.area);
@@ -44,10 +79,17 @@ class Layout {
     return Fits();
   }
 
-  bool Fits() const { return file_->size() <= kOffsetLimit; }
-  uint32_t Position() const { return static_cast<uint32_t>(file_->size()); }
+  // Most records: their end IP and a redirect to their location, in one piece.
+  bool AddRepeated(uint32_t endIP, uint32_t location, uint32_t* offset) {
+    *offset = Position();
+    uint8_t repeated[8];
+    StoreLE32(repeated, endIP);
+    repeated[4] = kFullRedirect;
+    StoreLE24(repeated + 5, location);
+    file_->append(reinterpret_cast<const char*>(repeated), sizeof repeated);
+    return Fits();
+  }
 
- private:
   static bool StartsWithMarker(std::string_view text, bool country) {
     if (text.empty()) return false;
     const uint8_t first = static_cast<uint8_t>(text[0]);
@@ -79,15 +121,20 @@ class Layout {
   }
 
   std::string* file_;
-  std::map<std::pair<std::string_view, std::string_view>, uint32_t> locations_;
+  std::unordered_map<std::pair<std::string_view, std::string_view>, uint32_t, LocationHash> locations_;
   std::unordered_map<std::string_view, uint32_t> texts_;
+  std::unordered_map<std::pair<const char*, const char*>, uint32_t, SharedTextsHash> locationsByPointers_;
 };
 
-Status Build(const std::vector<RecordTexts>& records, std::string* file, size_t* failedRecord) {
+template <typename Record>
+Status Build(const std::vector<Record>& records, std::string* file, size_t* failedRecord) {
   file->clear();
   if (records.empty()) return Status::InvalidArgument("", "a database needs at least one record");
   std::vector<uint32_t> offsets;
   offsets.reserve(records.size());
+  // Room for the usual file, where most records repeat a location stored
+  // before (8 bytes) besides their index entry, so that it is rarely moved.
+  file->reserve(kDatabaseHeaderSize + records.size() * (8 + kIndexEntrySize));
   Layout layout(file);
   for (size_t i = 0; i < records.size(); ++i) {
     uint32_t offset;
@@ -104,32 +151,25 @@ Status Build(const std::vector<RecordTexts>& records, std::string* file, size_t*
     file->clear();
     return Status::TooLarge("", "the file would be larger than " + std::to_string(kMaxDatabaseSize >> 20) + " MiB");
   }
-  for (size_t i = 0; i < records.size(); ++i) {
-    AppendLE(file, records[i].startIP, 4);
-    AppendLE(file, offsets[i], 3);
+  file->resize(last + kIndexEntrySize);
+  uint8_t* entry = reinterpret_cast<uint8_t*>(&(*file)[first]);
+  for (size_t i = 0; i < records.size(); ++i, entry += kIndexEntrySize) {
+    StoreLE32(entry, records[i].startIP);
+    StoreLE24(entry + 4, offsets[i]);
   }
   StoreLE32(reinterpret_cast<uint8_t*>(&(*file)[0]), static_cast<uint32_t>(first));
   StoreLE32(reinterpret_cast<uint8_t*>(&(*file)[4]), static_cast<uint32_t>(last));
   return Status::OK();
 }
 
-// Views of the texts of BuildRecords or of LocateResults.
-template <typename Record>
-Status BuildFromViews(const std::vector<Record>& records, std::string* file, size_t* failedRecord) {
-  std::vector<RecordTexts> texts;
-  texts.reserve(records.size());
-  for (const Record& r : records) texts.push_back({r.startIP, r.endIP, r.country, r.area});
-  return Build(texts, file, failedRecord);
-}
-
 }  // namespace
 
 Status BuildDatabase(const std::vector<BuildRecord>& records, std::string* file, size_t* failedRecord) {
-  return BuildFromViews(records, file, failedRecord);
+  return Build(records, file, failedRecord);
 }
 
 Status BuildDatabase(const std::vector<LocateResult>& records, std::string* file, size_t* failedRecord) {
-  return BuildFromViews(records, file, failedRecord);
+  return Build(records, file, failedRecord);
 }
 
 }  // namespace ranvik
