@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "database/database_format.h"
 #include "database/little_endian.h"
@@ -28,13 +29,6 @@ struct LocationHash {
   }
 };
 
-// The hash of a record's two text pointers.
-struct SharedTextsHash {
-  size_t operator()(const std::pair<const char*, const char*>& texts) const {
-    return std::hash<const char*>()(texts.first) * 31 + std::hash<const char*>()(texts.second);
-  }
-};
-
 // Views of the texts of a BuildRecord or of a LocateResult.
 template <typename Record>
 RecordTexts TextsOf(const Record& record) {
@@ -43,37 +37,56 @@ RecordTexts TextsOf(const Record& record) {
 
 class Layout {
  public:
-  explicit Layout(std::string* file) : file_(file) { file_->assign(kDatabaseHeaderSize, '\0'); }
-
-  bool Add(const BuildRecord& record, uint32_t* offset) { return AddTexts(TextsOf(record), offset); }
-
-  // The texts of a reader's or a patch's records lie in its bytes, and the
-  // records of one location mostly share the very pointers: those are found
-  // by their pointers, without hashing the texts' bytes.
-  bool Add(const LocateResult& record, uint32_t* offset) {
-    const std::pair<const char*, const char*> pointers(record.country, record.area);
-    const auto seen = locationsByPointers_.find(pointers);
-    if (seen != locationsByPointers_.end()) return AddRepeated(record.endIP, seen->second, offset);
-    const RecordTexts texts = TextsOf(record);
-    const bool fits = AddTexts(texts, offset);
-    locationsByPointers_.emplace(pointers, locations_.at({texts.country, texts.area}));
-    return fits;
+  explicit Layout(std::string* file) : file_(file), recent_(kRecentLocations) {
+    file_->assign(kDatabaseHeaderSize, '\0');
   }
 
- private:
+  bool Add(const BuildRecord& record, uint32_t* offset) {
+    uint32_t location;
+    return Add(TextsOf(record), offset, &location);
+  }
+
+  // The texts of a reader's or a patch's records lie in its bytes, and the
+  // records of one location mostly share the very pointers: a small cache by
+  // pointers finds most locations without hashing the texts' bytes.
+  bool Add(const LocateResult& record, uint32_t* offset) {
+    const uintptr_t pointers = reinterpret_cast<uintptr_t>(record.country) * 31 +
+                               reinterpret_cast<uintptr_t>(record.area);
+    RecentLocation& recent = recent_[pointers % kRecentLocations];
+    if (recent.country == record.country && recent.area == record.area) {
+      return AddRepeated(record.endIP, recent.location, offset);
+    }
+    recent.country = record.country;
+    recent.area = record.area;
+    return Add(TextsOf(record), offset, &recent.location);
+  }
+
   bool Fits() const { return file_->size() <= kOffsetLimit; }
   uint32_t Position() const { return static_cast<uint32_t>(file_->size()); }
 
-  bool AddTexts(const RecordTexts& record, uint32_t* offset) {
+ private:
+  struct RecentLocation {
+    const char* country = nullptr;
+    const char* area = nullptr;
+    uint32_t location = 0;
+  };
+  static constexpr size_t kRecentLocations = 4096;
+
+  // Adds the record and gives the position of its location, stored before or now.
+  bool Add(const RecordTexts& record, uint32_t* offset, uint32_t* location) {
     const auto key = std::make_pair(record.country, record.area);
     const auto known = locations_.find(key);
-    if (known != locations_.end()) return AddRepeated(record.endIP, known->second, offset);
+    if (known != locations_.end()) {
+      *location = known->second;
+      return AddRepeated(record.endIP, known->second, offset);
+    }
     // Texts that cannot stand inline are stored apart, in front of the record.
     if (StartsWithMarker(record.country, true)) StoreApart(record.country);
     if (StartsWithMarker(record.area, false)) StoreApart(record.area);
     *offset = Position();
     AppendLE(file_, record.endIP, 4);
-    locations_.emplace(key, Position());
+    *location = Position();
+    locations_.emplace(key, *location);
     AddField(record.country);
     AddField(record.area);
     return Fits();
@@ -123,7 +136,7 @@ class Layout {
   std::string* file_;
   std::unordered_map<std::pair<std::string_view, std::string_view>, uint32_t, LocationHash> locations_;
   std::unordered_map<std::string_view, uint32_t> texts_;
-  std::unordered_map<std::pair<const char*, const char*>, uint32_t, SharedTextsHash> locationsByPointers_;
+  std::vector<RecentLocation> recent_;
 };
 
 template <typename Record>
