@@ -7,14 +7,17 @@ geoip-country npm package, one week and one month apart, and a generated
 pair of 700,000 records. For each tool: output size, wall time and peak
 memory, and the ratios to Difforge; beside them the one-call floor, the
 single-threaded LzmaEncode call of lzma-dev's older SDK alone, with the
-match finder sized for the whole dictionary.
-Then a release with twenty listed versions through Dropshelf; then address
-lookups against libmaxminddb on one public data set in both forms; then the
-micro-benchmarks, and how each target fared. Prints the tables and the
-targets below them.
+match finder sized for the payload.
+Then `ranvik patch apply` on the one-month pair against its floor (reading
+the older file, decoding the stream, writing the newer file and hashing it);
+a release with twenty listed versions through Dropshelf; address lookups
+against libmaxminddb on one public data set in both forms, and by 8 threads
+on one reader; then the micro-benchmarks, and how each target fared. Prints
+the tables and the targets below them.
 
 Wall times are the best of several runs, micro-benchmarks the median of
-several repetitions, so that other work on the machine disturbs them less.
+several repetitions, so that other work on the machine disturbs them less;
+the load average printed with the targets says how busy the machine was.
 
 The geoip-country downloads are cached in $XDG_CACHE_HOME/ranvik-bench
 (~/.cache/ranvik-bench), the lookup data set in BUILD-FOLDER/bench-data.
@@ -29,21 +32,25 @@ import subprocess
 import sys
 import tarfile
 import tempfile
+import threading
 import time
 
 import generated_pair
 
 BENCH = os.path.dirname(os.path.abspath(__file__))
-# Real pairs: name, the two geoip-country versions, the wall-time target as a
-# fraction of the floor's.
-REAL_PAIRS = (("geoip-country, one week", ("5.0.202609050122", "5.0.202609120131"), 0.6),
-              ("geoip-country, one month", ("5.0.202608050059", "5.0.202609050122"), 0.8))
+# Real pairs: name and the two geoip-country versions.
+REAL_PAIRS = (("geoip-country, one week", ("5.0.202609050122", "5.0.202609120131")),
+              ("geoip-country, one month", ("5.0.202608050059", "5.0.202609050122")))
+WALL_FACTOR = 0.7  # Difforge's wall time at most this times the floor's, on every pair
 MEMORY_FACTOR = 2.5  # peak memory at most this times both files, payload and stream
+APPLY_FACTOR = 2  # ranvik patch apply's wall time at most this times its floor's
 SERIES_VERSIONS = 20  # listed versions in the release through Dropshelf
+MESSAGE_LIMIT_S = 5  # Dropshelf's message at most this long after the drop
+PATCHES_LIMIT_S = 0.6 * 15.2  # the last patch complete within this, 0.6 x the 15.2 s of the first measurement
 LOOKUP_DATA = "2.3.2026061719"  # version of both forms of the lookup data set
 LOOKUP_PACKAGE = "@ip-location-db/geo-whois-asn-country"
-LOOKUP_FACTOR = 3  # our lookup rate at least this times libmaxminddb's
-OPEN_LIMIT_MS = 5
+LOOKUP_FACTOR = 4  # our lookup rate at least this times libmaxminddb's
+THREADS_FACTOR = 6  # 8 threads on one reader at least this times one thread's lookups per second
 QUICK_RUNS = 7  # Difforge and the floor, which take a fraction of a second
 SLOW_RUNS = 3  # the generic tools
 
@@ -123,6 +130,7 @@ class Tools:
         self.difforge = os.path.join(build, "generator/Difforge")
         self.dropshelf = os.path.join(build, "publisher/Dropshelf")
         self.floor = os.path.join(build, "bench/micro/lzma_floor")
+        self.apply_floor = os.path.join(build, "bench/micro/apply_floor")
         self.micro = os.path.join(build, "bench/micro/ranvik_micro_bench")
         self.lookups = os.path.join(build, "bench/lookup_bench")
 
@@ -158,9 +166,10 @@ def generated_databases(tools, work):
             tools.build(newer_csv, os.path.join(work, "gen-newer.dat"), "2024-02-01"))
 
 
-def measure_pair(tools, name, older, newer, work, wall_target):
+def measure_pair(tools, name, older, newer, work):
     """The rows of one pair: Difforge, the floor, the generic tools; the floor's
-    own call time, and whether the floor's stream is the patch's."""
+    own call time, and whether the floor's stream is the patch's; the paths of
+    the older database and the patch."""
     folder = os.path.join(work, name)
     os.makedirs(folder)
     patch = os.path.join(folder, "%d-%d.dif" % (tools.version_of(older), tools.version_of(newer)))
@@ -193,7 +202,24 @@ def measure_pair(tools, name, older, newer, work, wall_target):
         rows.append((label, os.path.getsize(output), wall, peak))
     sizes = (os.path.getsize(older), os.path.getsize(newer))
     return {"name": name, "rows": rows, "payload": int(payload_bytes), "stream": int(stream_bytes),
-            "call": call_seconds, "sizes": sizes, "same_stream": same_stream, "wall_target": wall_target}
+            "call": call_seconds, "sizes": sizes, "same_stream": same_stream, "older": older, "patch": patch}
+
+
+def apply_against_floor(tools, pair):
+    """`ranvik patch apply` on the pair's patch and its floor, bench/micro/apply_floor,
+    run in turns as whole processes: the best wall s of each, the apply's peak
+    MiB, and the floor's own steps in the run of its best total."""
+    folder = os.path.dirname(pair["patch"])
+    result = os.path.join(folder, "applied.dat")
+    applies, floors = [], []
+    for _ in range(QUICK_RUNS):
+        applies.append(measured([tools.ranvik, "patch", "apply", pair["older"], pair["patch"], result, "-f", "-q"], 1))
+        floors.append(measured([tools.apply_floor, pair["older"], pair["patch"], result,
+                                os.path.join(folder, "floor.dat")], 1, stdout_path=os.path.join(folder, "floor.txt")))
+    steps = min((tuple(float(x) for x in floor[2][0].split()) for floor in floors), key=lambda step: step[-1])
+    return {"wall": min(a[0] for a in applies), "peak": max(a[1] for a in applies),
+            "floor_wall": min(f[0] for f in floors), "floor_peak": max(f[1] for f in floors), "steps": steps,
+            "bytes": os.path.getsize(result)}
 
 
 def micro_benchmarks(tools, older, newer):
@@ -261,14 +287,23 @@ def release_through_dropshelf(tools, work):
     patches = [os.path.join(program, "web", str(newest), "%d-%d.dif" % (version, newest)) for version in versions[:-1]]
     environment = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", LC_ALL="C.UTF-8")  # its message on stdout
     start = time.perf_counter()
-    # Dropshelf makes the full copies of the archives after it has started the
-    # generators, and shows its message last: the patches are timed on their own.
+    # Dropshelf makes the new release's full copy after it has started the
+    # generators, shows its message last and ends: its message and the
+    # patches are timed apart, each as it comes.
     dropshelf = subprocess.Popen([os.path.join(program, "Dropshelf"), paths[-1]], env=environment,
                                  stdout=subprocess.PIPE, text=True)
+    shown = {}
+
+    def await_message():
+        shown["message"] = dropshelf.communicate()[0]
+        shown["seconds"] = time.perf_counter() - start
+
+    waiter = threading.Thread(target=await_message)
+    waiter.start()
     wait_until(lambda: all(os.path.exists(patch) for patch in patches), "the patches")
     seconds = time.perf_counter() - start
-    message = dropshelf.communicate()[0]
-    dropshelf_seconds = time.perf_counter() - start
+    waiter.join()
+    message, dropshelf_seconds = shown["message"], shown["seconds"]
     if "恭喜你" not in message:
         sys.exit("Dropshelf did not start the generators: " + message)
     # /usr/bin/time writes its report once its generator has ended.
@@ -331,19 +366,20 @@ def print_pair_targets(pair):
           % (pair["name"], "{:,}".format(pair["payload"]), "{:,}".format(pair["stream"]), pair["call"], floor_peak))
     print("  stream %s the floor's, byte for byte (another SDK release may make other bytes)"
           % ("equal to" if pair["same_stream"] else "DIFFERENT FROM"))
-    ratio_text = "%.3f s / %.3f s = %.2f" % (wall, floor_wall, wall / floor_wall)
-    if pair["wall_target"] is None:
-        print("  (no wall-time target) Difforge wall time against the floor's: " + ratio_text)
-    else:
-        target("Difforge wall time at most %.1f x the floor's" % pair["wall_target"], ratio_text,
-               wall <= pair["wall_target"] * floor_wall)
+    target("Difforge wall time at most %.1f x the floor's" % WALL_FACTOR,
+           "%.3f s / %.3f s = %.2f" % (wall, floor_wall, wall / floor_wall), wall <= WALL_FACTOR * floor_wall)
     inputs = mib(sum(pair["sizes"]) + pair["payload"] + pair["stream"])
     target("peak memory at most %.1f x (both files + payload + stream)" % MEMORY_FACTOR,
            "%.1f MiB, limit %.1f x %.1f = %.1f MiB" % (peak, MEMORY_FACTOR, inputs, MEMORY_FACTOR * inputs),
            peak <= MEMORY_FACTOR * inputs)
 
 
-def print_targets(pairs, micro, release, lookups):
+def print_targets(pairs, micro, release, lookups, applied):
+    load = os.getloadavg()
+    print()
+    print("Load average at the end: %.1f, %.1f, %.1f on %d processors; other work on the machine makes the wall"
+          % (load + (os.cpu_count(),)))
+    print("times noisy, the thread figures most.")
     for pair in pairs:
         print_pair_targets(pair)
     real = pairs[1]  # the one-month pair, as before
@@ -360,12 +396,25 @@ def print_targets(pairs, micro, release, lookups):
            size * 10 <= smallest)
 
     print()
+    read, decode, write, digest, total = applied["steps"]
+    print("ranvik patch apply on the %s pair (a %s-byte result, %.1f MiB peak) against its floor, apply_floor:"
+          % (real["name"], "{:,}".format(applied["bytes"]), applied["peak"]))
+    print("  the floor's steps: reading the older file %.1f ms, decoding the stream %.1f ms, writing the newer file"
+          " %.1f ms, hashing it %.1f ms; %.1f ms in all, %.1f ms with its process" % (
+              read * 1e3, decode * 1e3, write * 1e3, digest * 1e3, total * 1e3, applied["floor_wall"] * 1e3))
+    target("ranvik patch apply wall time at most %d x the floor's" % APPLY_FACTOR,
+           "%.1f ms / %.1f ms = %.2f" % (applied["wall"] * 1e3, applied["floor_wall"] * 1e3,
+                                        applied["wall"] / applied["floor_wall"]),
+           applied["wall"] <= APPLY_FACTOR * applied["floor_wall"])
+
+    print()
     print("A release with %d listed versions through Dropshelf (generated releases of 700,000 records, a week apart):"
           % release["generators"])
-    print("  %.2f s from the drop until the last of %d patches was complete (%s bytes in all, each verified)"
-          % (release["seconds"], release["generators"], "{:,}".format(release["patch_bytes"])))
-    print("  %.2f s until Dropshelf showed its message, after the full copies of all %d archives"
-          % (release["dropshelf_seconds"], release["generators"] + 1))
+    target("Dropshelf's message within %d s of the drop (it compresses the new release's full copy only)"
+           % MESSAGE_LIMIT_S, "%.2f s" % release["dropshelf_seconds"], release["dropshelf_seconds"] <= MESSAGE_LIMIT_S)
+    target("the last of the %d patches complete within %.2f s of the drop (0.6 x 15.2 s)"
+           % (release["generators"], PATCHES_LIMIT_S), "%.2f s (%s bytes in all, each verified)" % (
+               release["seconds"], "{:,}".format(release["patch_bytes"])), release["seconds"] <= PATCHES_LIMIT_S)
     print("  %.1f MiB peak memory of the %d generators added up (the largest %.1f MiB)"
           % (release["peak_sum"], release["generators"], release["peak_max"]))
 
@@ -377,11 +426,17 @@ def print_targets(pairs, micro, release, lookups):
     target("at least %d x libmaxminddb's lookup rate" % LOOKUP_FACTOR,
            "%.1f ns / %.1f ns = %.2f x" % (lookups["mmdb_ns"], lookups["ranvik_ns"], lookups["mmdb_ns"] / lookups["ranvik_ns"]),
            lookups["mmdb_ns"] >= LOOKUP_FACTOR * lookups["ranvik_ns"])
-    target("opening the database under %d ms, with its first lookup (which builds the address index)" % OPEN_LIMIT_MS,
-           "%.3f ms (median; the open alone %.3f ms, libmaxminddb's MMDB_open %.3f ms; with 700,000 records %.3f ms)"
-           % (lookups["open_with_first_lookup_ms_median"], lookups["open_ms_median"], lookups["mmdb_open_ms"],
-              micro["BM_OpenWithFirstLookup"] / 1e6),
-           lookups["open_with_first_lookup_ms_median"] < OPEN_LIMIT_MS)
+    target("opening the database (mapped, its address index built) no slower than libmaxminddb's MMDB_open",
+           "%.3f ms / %.3f ms (medians; with the first lookup %.3f ms; 700,000 records mapped %.3f ms)"
+           % (lookups["open_ms_median"], lookups["mmdb_open_ms_median"], lookups["open_with_first_lookup_ms_median"],
+              micro["BM_OpenWithFirstLookup/1"] / 1e6),
+           lookups["open_ms_median"] <= lookups["mmdb_open_ms_median"])
+    threads = int(lookups["threads"])
+    target("%d threads on one reader at least %d x one thread's lookups per second" % (threads, THREADS_FACTOR),
+           "%.1f M/s / %.1f M/s = %.2f x" % (lookups["threads_lookups_per_s"] / 1e6,
+                                            lookups["one_thread_lookups_per_s"] / 1e6,
+                                            lookups["threads_lookups_per_s"] / lookups["one_thread_lookups_per_s"]),
+           lookups["threads_lookups_per_s"] >= THREADS_FACTOR * lookups["one_thread_lookups_per_s"])
     target("no result other than the plain search over the file's index gives",
            "%d of %s differ" % (lookups["plain_search_mismatches"], "{:,}".format(int(lookups["addresses"]))),
            lookups["plain_search_mismatches"] == 0)
@@ -404,17 +459,17 @@ def main():
     tools = Tools(os.path.abspath(sys.argv[1]))
     work = tempfile.mkdtemp(prefix="ranvik-bench-")
     try:
-        pairs = [measure_pair(tools, name, *real_pair(tools, versions, work), work, wall_target)
-                 for name, versions, wall_target in REAL_PAIRS]
+        pairs = [measure_pair(tools, name, *real_pair(tools, versions, work), work) for name, versions in REAL_PAIRS]
+        applied = apply_against_floor(tools, pairs[1])
         older, newer = generated_databases(tools, work)
-        pairs.append(measure_pair(tools, "generated, 700,000", older, newer, work, None))
+        pairs.append(measure_pair(tools, "generated, 700,000", older, newer, work))
         micro = micro_benchmarks(tools, older, newer)
         release = release_through_dropshelf(tools, work)
         lookups = lookup_comparison(tools, work)
     finally:
         shutil.rmtree(work)
     print_table(pairs)
-    print_targets(pairs, micro, release, lookups)
+    print_targets(pairs, micro, release, lookups, applied)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ command -v npm >/dev/null 2>&1 || EXTRA="$EXTRA nodejs npm"
 command -v python3 >/dev/null 2>&1 || EXTRA="$EXTRA python3"
 tools/setup.sh bench $EXTRA
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target ranvik Difforge Dropshelf lzma_floor ranvik_micro_bench lookup_bench >/dev/null
+cmake --build build -j "$(nproc)" --target ranvik Difforge Dropshelf lzma_floor apply_floor ranvik_micro_bench lookup_bench relayout >/dev/null
 python3 bench/compare.py build
 echo
 exec python3 bench/update_bench.py build

@@ -5,9 +5,11 @@
 // addresses through RanvikReader::Locate and through MMDB_lookup_sockaddr,
 // each with the country read back. Also times opening our database (mapped,
 // as the client library opens it, with its lookup index built), alone and
-// with its first lookup, and checks every result: ours against the plain
-// binary search over the file's index, and the country code (which our
-// benchmark database keeps as the area text) against libmaxminddb's.
+// with its first lookup, against MMDB_open of the other form; counts the
+// lookups per second of one thread and of 8 threads at once on the one
+// reader; and checks every result: ours against the plain binary search over
+// the file's index, and the country code (which our benchmark database keeps
+// as the area text) against libmaxminddb's.
 //
 // Prints one "name value" line per figure, for bench/compare.py.
 #include <arpa/inet.h>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/ranvik_reader.h"
@@ -35,6 +38,7 @@ constexpr size_t kAddressCount = 2000000;
 constexpr uint32_t kVersionRange = 0xFFFFFF00;  // 255.255.255.0/24, which the other file does not have
 constexpr int kRounds = 5;
 constexpr int kOpens = 101;
+constexpr int kThreads = 8;
 
 using Clock = std::chrono::steady_clock;
 
@@ -86,6 +90,25 @@ double NanosecondsPerLookup(const std::vector<uint32_t>& addresses, Lookup looku
   return nanoseconds;
 }
 
+// Lookups per second of `threads` threads at once, each over every address, all on the one reader.
+double LookupsPerSecond(const ranvik::RanvikReader& reader, const std::vector<uint32_t>& addresses, int threads) {
+  static volatile unsigned sink = 0;
+  std::vector<unsigned> sums(static_cast<size_t>(threads));
+  std::vector<std::thread> workers;
+  const Clock::time_point start = Clock::now();
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&reader, &addresses, &sums, t] {
+      unsigned sum = 0;
+      for (uint32_t address : addresses) sum += static_cast<unsigned char>(reader.Locate(address).country[0]);
+      sums[static_cast<size_t>(t)] = sum;
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  const double seconds = Seconds(start);
+  for (unsigned sum : sums) sink = sink + sum;
+  return static_cast<double>(threads) * static_cast<double>(addresses.size()) / seconds;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -119,9 +142,14 @@ int main(int argc, char** argv) {
   }
 
   MMDB_s mmdb;
-  const Clock::time_point mmdbStart = Clock::now();
-  const int mmdbStatus = MMDB_open(argv[2], MMDB_MODE_MMAP, &mmdb);
-  const double mmdbOpen = Seconds(mmdbStart);
+  std::vector<double> mmdbOpens;
+  int mmdbStatus = MMDB_SUCCESS;
+  for (int i = 0; i < kOpens && mmdbStatus == MMDB_SUCCESS; ++i) {
+    if (i > 0) MMDB_close(&mmdb);
+    const Clock::time_point start = Clock::now();
+    mmdbStatus = MMDB_open(argv[2], MMDB_MODE_MMAP, &mmdb);
+    mmdbOpens.push_back(Seconds(start));
+  }
   if (!open(&reader) || mmdbStatus != MMDB_SUCCESS) {
     std::fprintf(stderr, "lookup_bench: cannot open %s or %s\n", argv[1], argv[2]);
     return 1;
@@ -150,9 +178,13 @@ int main(int argc, char** argv) {
   // The rounds take turns, so that a busy moment of the machine falls on both; the best of each counts.
   double oursBest = 1e30;
   double theirsBest = 1e30;
+  double oneThreadBest = 0;
+  double threadsBest = 0;
   for (int round = 0; round < kRounds; ++round) {
     oursBest = std::min(oursBest, NanosecondsPerLookup(addresses, ours));
     theirsBest = std::min(theirsBest, NanosecondsPerLookup(addresses, theirs));
+    oneThreadBest = std::max(oneThreadBest, LookupsPerSecond(*reader, addresses, 1));
+    threadsBest = std::max(threadsBest, LookupsPerSecond(*reader, addresses, kThreads));
   }
   MMDB_close(&mmdb);
 
@@ -161,9 +193,12 @@ int main(int argc, char** argv) {
   std::printf("open_ms_median %.4f\n", Median(opens) * 1e3);
   std::printf("open_ms_best %.4f\n", *std::min_element(opens.begin(), opens.end()) * 1e3);
   std::printf("open_with_first_lookup_ms_median %.4f\n", Median(opensWithLookup) * 1e3);
-  std::printf("mmdb_open_ms %.4f\n", mmdbOpen * 1e3);
+  std::printf("mmdb_open_ms_median %.4f\n", Median(mmdbOpens) * 1e3);
   std::printf("ranvik_ns %.2f\n", oursBest);
   std::printf("mmdb_ns %.2f\n", theirsBest);
+  std::printf("one_thread_lookups_per_s %.0f\n", oneThreadBest);
+  std::printf("threads %d\n", kThreads);
+  std::printf("threads_lookups_per_s %.0f\n", threadsBest);
   std::printf("plain_search_mismatches %zu\n", searchMismatches);
   std::printf("country_disagreements %zu\n", countryDisagreements);
   return 0;

@@ -1,5 +1,6 @@
 #include "client/apply_patch.h"
 
+#include <algorithm>
 #include <string>
 
 #include "database/database_format.h"
@@ -41,21 +42,34 @@ Status ApplyChanges(const Patch& patch, const std::vector<LocateResult>& older, 
   std::vector<PatchChange> changes;
   RANVIK_RETURN_IF_ERROR(ListChanges(patch, &changes));
 
-  // Per older record number: what happens to it, and what is inserted after it.
+  // Per older record number: what happens to it. The inserts in the order of
+  // the record that they follow; those after one record in the patch's order.
   std::vector<const PatchChange*> changeOf(older.size() + 1, nullptr);
-  std::vector<std::vector<const PatchChange*>> insertsAfter(older.size() + 1);
+  std::vector<const PatchChange*> inserts;
+  size_t deletes = 0;
   for (const PatchChange& change : changes) {
     const uint32_t k = change.record.index;
     if (change.record.kind == kInsert) {
-      insertsAfter[k].push_back(&change);
+      inserts.push_back(&change);
     } else if (changeOf[k] != nullptr) {
       return Unfit("older record " + std::to_string(k) + " is changed twice");
     } else {
       changeOf[k] = &change;
+      if (change.record.kind == kDelete) ++deletes;
     }
   }
+  std::stable_sort(inserts.begin(), inserts.end(),
+                   [](const PatchChange* a, const PatchChange* b) { return a->record.index < b->record.index; });
 
-  std::vector<bool> inserted;
+  // An inserted record carries no end IP: it ends where the next one starts.
+  result->reserve(older.size() - deletes + inserts.size());
+  bool lastInserted = false;
+  const auto append = [&](const LocateResult& record, bool insert) {
+    if (lastInserted) result->back().endIP = record.startIP - 1;
+    result->push_back(record);
+    lastInserted = insert;
+  };
+  auto insert = inserts.begin();
   for (size_t k = 0; k <= older.size(); ++k) {
     if (k > 0 && (changeOf[k] == nullptr || changeOf[k]->record.kind != kDelete)) {
       LocateResult kept = older[k - 1];
@@ -63,17 +77,13 @@ Status ApplyChanges(const Patch& patch, const std::vector<LocateResult>& older, 
         kept.country = changeOf[k]->country;
         kept.area = changeOf[k]->area;
       }
-      result->push_back(kept);
-      inserted.push_back(false);
+      append(kept, false);
     }
-    for (const PatchChange* insert : insertsAfter[k]) {
-      result->push_back({insert->record.startIP, 0, insert->country, insert->area});
-      inserted.push_back(true);
+    for (; insert != inserts.end() && (*insert)->record.index == k; ++insert) {
+      append({(*insert)->record.startIP, 0, (*insert)->country, (*insert)->area}, true);
     }
   }
-  for (size_t i = 0; i < result->size(); ++i) {
-    if (inserted[i]) (*result)[i].endIP = i + 1 < result->size() ? (*result)[i + 1].startIP - 1 : 0xFFFFFFFFu;
-  }
+  if (lastInserted) result->back().endIP = 0xFFFFFFFFu;
   return Status::OK();
 }
 

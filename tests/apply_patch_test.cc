@@ -59,6 +59,25 @@ TEST(ApplyPatchTest, InsertedRecordsShareTheirPoolTextsInsteadOfCopies) {
   EXPECT_EQ(applied[0].area, applied[2].area);
 }
 
+// A patch may list its inserts in any order: those after one older record go
+// there in the patch's order, and each ends where the next record starts.
+TEST(ApplyPatchTest, InsertsTakeTheirPlacesInWhateverOrderThePatchListsThem) {
+  const std::string countries("X\0Y\0Z\0", 6);
+  const std::string areas("p\0", 2);
+  const Patch patch = MakePatch(
+      2, {{2, kInsert, 50, 4, 0}, {1, kInsert, 20, 2, 0}, {0, kInsert, 0, 0, 0}, {1, kInsert, 30, 4, 0},
+          {0, kInsert, 5, 2, 0}},
+      countries, areas);
+  const std::vector<BuildRecord> older = {{10, 19, "A", "a"}, {40, 49, "V", "p"}};
+  std::vector<LocateResult> applied;
+  const Status status = ApplyChanges(patch, Views(older), &applied);
+  ASSERT_TRUE(status.ok()) << status.message();
+  const std::vector<BuildRecord> expected = {{0, 4, "X", "p"},   {5, 9, "Y", "p"},   {10, 19, "A", "a"},
+                                             {20, 29, "Y", "p"}, {30, 39, "Z", "p"}, {40, 49, "V", "p"},
+                                             {50, 0xFFFFFFFF, "Z", "p"}};
+  EXPECT_EQ(Owned(applied), expected);
+}
+
 TEST(ApplyPatchTest, RecordListHoldsEveryRecordOfTheReader) {
   ranvik_test::TempFolder folder;
   const std::vector<BuildRecord> records = ranvik_test::ExampleNewer();

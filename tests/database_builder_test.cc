@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "database/database_format.h"
 #include "database/ranvik_reader.h"
@@ -52,6 +54,29 @@ TEST(DatabaseBuilderTest, RandomRecordsReadBackUnchanged) {
   std::string again;
   ASSERT_TRUE(BuildDatabase(views, &again).ok());
   EXPECT_EQ(again, ReadFile(path));
+}
+
+// Records as views whose equal texts lie in one place for some records and
+// in copies of their own for others, as readers of other tools' layouts hand
+// them out, build the file that the same records as values build.
+TEST(DatabaseBuilderTest, ViewsBuildTheFileOfTheirTextsWhereverTheTextsLie) {
+  std::vector<BuildRecord> records;
+  for (uint32_t i = 0; i < 20000; ++i) {
+    records.push_back({2 * i, 2 * i + 1, "C" + std::to_string(i % 5000 % 13), "A" + std::to_string(i % 5000)});
+  }
+  // Each country text in one place, as a file's redirects give them; the area
+  // text in its location's first record, or in every third record its own.
+  std::vector<ranvik::LocateResult> views;
+  for (uint32_t i = 0; i < records.size(); ++i) {
+    const char* country = records[i % 5000 % 13].country.c_str();
+    const char* area = records[i % 3 == 0 ? i : i % 5000].area.c_str();
+    views.push_back({records[i].startIP, records[i].endIP, country, area});
+  }
+  std::string fromValues;
+  std::string fromViews;
+  ASSERT_TRUE(BuildDatabase(records, &fromValues).ok());
+  ASSERT_TRUE(BuildDatabase(views, &fromViews).ok());
+  EXPECT_EQ(fromViews, fromValues);
 }
 
 TEST(DatabaseBuilderTest, RefusesWhatTheFormatCannotHold) {

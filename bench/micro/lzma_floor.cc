@@ -1,8 +1,8 @@
 // lzma_floor PAYLOAD STREAM: the one-call floor of a Difforge run: a payload
 // file written by `ranvik patch payload` compressed in one LzmaEncode call
 // with the generator's settings and room, its match finder sized for the
-// whole 128 MiB dictionary as the settings alone ask. The encoder is lzma-dev's
-// older, single-threaded SDK, not the one that Difforge is built with, so the
+// payload (reduceSize), as the newer SDK that Difforge is built with sizes it
+// by itself. The encoder is lzma-dev's older, single-threaded SDK, so the
 // floor stays what it was. Writes the stream to STREAM, for comparison with
 // the one in the patch.
 //
@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
   settings.pb = s.pb;
   settings.fb = s.fb;
   settings.numThreads = s.numThreads;
+  settings.reduceSize = static_cast<UInt32>(payload.size());
   const int kWriteEndMarker = 1;
   const auto start = std::chrono::steady_clock::now();
   const int status = LzmaEncode(stream.data(), &streamLength, payload.data(), payload.size(), &settings, properties,

@@ -54,14 +54,15 @@ int RunBuild(const Arguments& arguments) {
   }
 
   std::string csv;
-  std::string error;
-  if (!ReadInputFile(csvPath, &csv, &error)) return ReportFailure(error);
+  const Status read = ReadInputFile(csvPath, &csv);
+  if (!read.ok()) return ReportFailure(read.message());
   std::string file;
   size_t recordCount = 0;
   const Status built =
       DatabaseFromCsv(csv, fillsGaps ? &fill : nullptr, VersionRecord(date, form), &file, &recordCount);
   if (!built.ok()) return ReportFailure(built.Within(InputName(csvPath)).message() + "; nothing written");
-  if (!WriteOutputFile(arguments, outPath, file.data(), file.size(), &error)) return ReportFailure(error);
+  const Status written = WriteOutputFile(arguments, outPath, file.data(), file.size());
+  if (!written.ok()) return ReportFailure(written.message());
   return ReportSummary(arguments, outPath,
                        OutputName(outPath) + ": " + std::to_string(recordCount) +
                            " records (the version record included), " + std::to_string(file.size()) + " bytes")

@@ -51,31 +51,20 @@ namespace {
 // The formats count their sizes in 32 bits.
 constexpr uint64_t kMostInputBytes = UINT32_MAX;
 
-bool ReadOutcome(const std::string& path, const ranvik::Status& read, std::string* error) {
-  if (read.ok()) return true;
-  *error = read.IsNotFound() ? path + ": no such file" : read.message();
-  return false;
+// A read's failure, "PATH: no such file" for a missing file.
+ranvik::Status ReadOutcome(const std::string& path, const ranvik::Status& read) {
+  return read.IsNotFound() ? ranvik::Status::NotFound(path, "no such file") : read;
 }
 
 }  // namespace
 
-bool ProgramFolderArgument(const std::string& argument, std::u16string* folder, std::string* error) {
-  const ranvik::Status found = platform::FullPath(platform::Utf16FromUtf8(argument), folder);
-  if (!found.ok()) {
-    *error = found.message();
-    return false;
-  }
-  if (folder->back() != platform::kPathSeparator && folder->back() != u'/') *folder += platform::kPathSeparator;
-  return true;
+ranvik::Status ReadInputFile(const std::string& path, std::string* bytes) {
+  if (IsStandardStream(path)) return ReadStandardInput(kMostInputBytes, bytes);
+  return ReadOutcome(path, platform::ReadWholeFile(platform::Utf16FromUtf8(path), kMostInputBytes, bytes));
 }
 
-bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error) {
-  if (IsStandardStream(path)) return ReadStandardInput(kMostInputBytes, bytes, error);
-  return ReadOutcome(path, platform::ReadWholeFile(platform::Utf16FromUtf8(path), kMostInputBytes, bytes), error);
-}
-
-bool ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size, std::string* error) {
-  return ReadOutcome(path, platform::ReadFileStart(platform::Utf16FromUtf8(path), count, start, size), error);
+ranvik::Status ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size) {
+  return ReadOutcome(path, platform::ReadFileStart(platform::Utf16FromUtf8(path), count, start, size));
 }
 
 namespace {
@@ -97,35 +86,25 @@ ranvik::Status WriteNoReplace(const std::string& path, const void* data, size_t 
 
 }  // namespace
 
-bool WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size,
-                     std::string* error) {
+ranvik::Status WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size) {
   if (IsStandardStream(path)) {
-    if (!platform::StandardOutputIsTerminal()) return WriteStandardOutputBytes(data, size, error);
-    *error = "standard output is a terminal, which binary output would garble: redirect it to a file or a pipe";
-    return false;
+    if (!platform::StandardOutputIsTerminal()) return WriteStandardOutputBytes(data, size);
+    return ranvik::Status::InvalidArgument(
+        "", "standard output is a terminal, which binary output would garble: redirect it to a file or a pipe");
   }
-  const ranvik::Status written = arguments.Flag("--force")
-                                     ? platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}})
-                                     : WriteNoReplace(path, data, size);
-  if (written.ok()) return true;
-  *error = written.message();
-  return false;
+  return arguments.Flag("--force") ? platform::WriteFileAtomically(platform::Utf16FromUtf8(path), {{data, size}})
+                                   : WriteNoReplace(path, data, size);
 }
 
-std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error) {
-  std::unique_ptr<ranvik::RanvikReader> reader;
-  ranvik::Status opened;
+ranvik::Status OpenDatabase(const std::string& path, std::unique_ptr<ranvik::RanvikReader>* reader) {
   if (IsStandardStream(path)) {
     std::string bytes;
-    if (!ReadStandardInput(kMostInputBytes, &bytes, error)) return nullptr;
-    opened = ranvik::RanvikReader::OpenBytes(std::move(bytes), InputName(path), &reader);
-  } else {
-    // An operator's files may change while they are read: they are read
-    // whole, not mapped.
-    opened = ranvik::RanvikReader::Open(platform::Utf16FromUtf8(path), ranvik::FileAccess::kRead, &reader);
+    RANVIK_RETURN_IF_ERROR(ReadStandardInput(kMostInputBytes, &bytes));
+    return ranvik::RanvikReader::OpenBytes(std::move(bytes), InputName(path), reader);
   }
-  ReadOutcome(path, opened, error);
-  return reader;
+  // An operator's files may change while they are read: they are read
+  // whole, not mapped.
+  return ReadOutcome(path, ranvik::RanvikReader::Open(platform::Utf16FromUtf8(path), ranvik::FileAccess::kRead, reader));
 }
 
 ranvik::Status ProgramFolderArgument(const std::string& argument, std::u16string* folder) {

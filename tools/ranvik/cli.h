@@ -68,12 +68,12 @@ bool ReportSummary(const Arguments& arguments, const std::string& outPath, const
 bool WriteStandardOutput(const std::string& text, bool flush = true);
 
 // Whole-file input of a plain file under 4 GiB, as every file of the formats
-// that the tool reads is, "-" for standard input; false with "PATH: reason".
-bool ReadInputFile(const std::string& path, std::string* bytes, std::string* error);
+// that the tool reads is, "-" for standard input; fails with "PATH: reason".
+ranvik::Status ReadInputFile(const std::string& path, std::string* bytes);
 
 // The first `count` bytes of a plain file (not "-") and its size, for a look
-// at its header before it is read whole; false with "PATH: reason".
-bool ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size, std::string* error);
+// at its header before it is read whole; fails with "PATH: reason".
+ranvik::Status ReadInputStart(const std::string& path, size_t count, std::string* start, uint64_t* size);
 
 // Writes the output file whole or not at all: on failure no part of it is
 // left and an earlier file of that name stays as it was. Without --force it
@@ -81,12 +81,11 @@ bool ReadInputStart(const std::string& path, size_t count, std::string* start, u
 // moment, so that an output replaces no file by mistake ("PATH: exists
 // already"). A device takes the bytes in place and needs no --force; "-"
 // writes to standard output, unless that is a terminal.
-bool WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size,
-                     std::string* error);
+ranvik::Status WriteOutputFile(const Arguments& arguments, const std::string& path, const void* data, size_t size);
 
-// A reader on the database at `path`, "-" for one on standard input, or null
+// A reader on the database at `path`, "-" for one on standard input; fails
 // with "PATH: reason" (the open's refusal).
-std::unique_ptr<ranvik::RanvikReader> OpenDatabase(const std::string& path, std::string* error);
+ranvik::Status OpenDatabase(const std::string& path, std::unique_ptr<ranvik::RanvikReader>* reader);
 
 // The program folder named by `argument` as a full path with its closing
 // separator, as Dropshelf knows its own: the generator runs in a patch folder

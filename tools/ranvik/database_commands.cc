@@ -21,14 +21,14 @@ using ranvik::Status;
 
 int RunInfo(const Arguments& arguments) {
   const std::string& path = arguments.positional[0];
-  std::string error;
-  const auto reader = OpenDatabase(path, &error);
-  if (reader == nullptr && arguments.Flag("--json")) {
+  std::unique_ptr<ranvik::RanvikReader> reader;
+  const Status opened = OpenDatabase(path, &reader);
+  if (!opened.ok() && arguments.Flag("--json")) {
     JsonWriter refusal;
-    refusal.BeginObject().Key("valid").Bool(false).Key("message").String(error).EndObject();
+    refusal.BeginObject().Key("valid").Bool(false).Key("message").String(opened.message()).EndObject();
     if (!WriteStandardOutput(refusal.text() + "\n")) return kFailure;
   }
-  if (reader == nullptr) return ReportFailure(error);
+  if (!opened.ok()) return ReportFailure(opened.message());
   const ranvik::DatabaseInfo& info = reader->GetInfo();
   const ranvik::LocateResult last = reader->GetRecord(info.recordCount);
   const char* form = DateFormName(last.area, info.version);
@@ -141,9 +141,9 @@ int RunLookup(const Arguments& arguments) {
     return ReportUsageError(*arguments.command,
                             "standard input cannot hold both the database and the addresses");
   }
-  std::string error;
-  const auto reader = OpenDatabase(path, &error);
-  if (reader == nullptr) return ReportFailure(error);
+  std::unique_ptr<ranvik::RanvikReader> reader;
+  const Status opened = OpenDatabase(path, &reader);
+  if (!opened.ok()) return ReportFailure(opened.message());
   AddressLookup lookup(*reader, arguments.Flag("--json"));
   bool allFound = true;
   // Shows one address; false when the output fails, which ends the run.
@@ -158,14 +158,16 @@ int RunLookup(const Arguments& arguments) {
   // Shows the addresses of standard input, one a line.
   const auto showInput = [&] {
     std::string line;
-    for (size_t number = 1; ReadStandardInputLine(&line, &error); ++number) {
+    bool got = false;
+    Status read;
+    for (size_t number = 1; (read = ReadStandardInputLine(&line, &got)).ok() && got; ++number) {
       const std::string address = Trimmed(line);
       if (!address.empty() && !show(address, "standard input: line " + std::to_string(number) + ": ")) {
         return false;
       }
     }
-    if (!error.empty()) {
-      ReportFailure(error);
+    if (!read.ok()) {
+      ReportFailure(read.message());
       allFound = false;
     }
     return true;
@@ -179,9 +181,9 @@ int RunLookup(const Arguments& arguments) {
 // Every text is checked before the first row, so that a failure leaves no
 // rows behind; the rows are then written as they are made.
 int RunDump(const Arguments& arguments) {
-  std::string error;
-  const auto reader = OpenDatabase(arguments.positional[0], &error);
-  if (reader == nullptr) return ReportFailure(error);
+  std::unique_ptr<ranvik::RanvikReader> reader;
+  const Status opened = OpenDatabase(arguments.positional[0], &reader);
+  if (!opened.ok()) return ReportFailure(opened.message());
   const uint32_t count = reader->GetInfo().recordCount;
   const auto where = [](uint32_t k) { return "record " + std::to_string(k); };
   Utf8TextCheck check;

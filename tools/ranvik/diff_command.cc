@@ -163,11 +163,12 @@ int RunDiff(const Arguments& arguments) {
   const bool statusTells = quiet || arguments.Flag("--exit-code");
   const int failure = statusTells ? kTrouble : kFailure;
   ReleaseDiff diff{arguments.positional[0], arguments.positional[1], {}};
-  std::string error;
-  const auto older = OpenDatabase(diff.olderPath, &error);
-  const auto newer = older == nullptr ? nullptr : OpenDatabase(diff.newerPath, &error);
-  if (newer == nullptr) {
-    ReportFailure(error);
+  std::unique_ptr<ranvik::RanvikReader> older;
+  std::unique_ptr<ranvik::RanvikReader> newer;
+  Status opened = OpenDatabase(diff.olderPath, &older);
+  if (opened.ok()) opened = OpenDatabase(diff.newerPath, &newer);
+  if (!opened.ok()) {
+    ReportFailure(opened.message());
     return failure;
   }
   const std::vector<ranvik::LocateResult> olderRecords = LocationRecords(*older);

@@ -64,12 +64,12 @@ int UnknownCommand(const std::string& prefix, const std::string& called, const s
 
 int RunCommand(const Command& command, const std::vector<std::string>& words) {
   Arguments arguments;
-  std::string error;
-  switch (ParseArguments(command, words, &arguments, &error)) {
+  ranvik::Status wrong;
+  switch (ParseArguments(command, words, &arguments, &wrong)) {
     case Parsed::kHelp:
       return ShowText(CommandUsage(command) + command.summary + ".\n\n" + command.description, stdout, 0);
     case Parsed::kWrong:
-      return ReportUsageError(command, error);
+      return ReportUsageError(command, wrong.message());
     case Parsed::kRun:
       break;
   }

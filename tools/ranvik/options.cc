@@ -28,59 +28,54 @@ std::string LongName(const std::string& word) {
 
 bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
+ranvik::Status Wrong(const std::string& reason) { return ranvik::Status::InvalidArgument("", reason); }
+
 // Reads the option at words[*i] into *arguments, taking its value from the
-// next word where it has one; false with the reason.
-bool ReadOption(const Command& command, const std::vector<std::string>& words, size_t* i, Arguments* arguments,
-                std::string* error) {
+// next word where it has one; fails with the reason.
+ranvik::Status ReadOption(const Command& command, const std::vector<std::string>& words, size_t* i,
+                          Arguments* arguments) {
   const std::string& word = words[*i];
   const size_t equals = word.compare(0, 2, "--") == 0 ? word.find('=') : std::string::npos;
   const std::string given = word.substr(0, equals);
   const std::string name = LongName(given);
   if (Contains(command.flagOptions, name)) {
-    if (equals != std::string::npos) {
-      *error = name + " takes no value";
-      return false;
-    }
+    if (equals != std::string::npos) return Wrong(name + " takes no value");
     arguments->flags.insert(name);
-    return true;
+    return ranvik::Status::OK();
   }
   if (!Contains(command.valueOptions, name)) {
     std::vector<std::string> known = command.valueOptions;
     known.insert(known.end(), command.flagOptions.begin(), command.flagOptions.end());
     known.push_back("--help");
-    *error = "unknown option " + given + DidYouMean(given, known);
-    return false;
+    return Wrong("unknown option " + given + DidYouMean(given, known));
   }
   if (equals != std::string::npos) {
     arguments->options[name] = word.substr(equals + 1);
   } else if (*i + 1 < words.size()) {
     arguments->options[name] = words[++*i];
   } else {
-    *error = name + " needs a value";
-    return false;
+    return Wrong(name + " needs a value");
   }
   arguments->allValues[name].push_back(arguments->options[name]);
-  return true;
+  return ranvik::Status::OK();
 }
 
-bool CountsFit(const Command& command, const Arguments& arguments, std::string* error) {
+ranvik::Status CountsFit(const Command& command, const Arguments& arguments) {
   const size_t count = arguments.positional.size();
   if (count < command.minArguments || count > command.maxArguments) {
-    *error = "wrong number of arguments: " + std::to_string(count) + " given";
-    return false;
+    return Wrong("wrong number of arguments: " + std::to_string(count) + " given");
   }
   const size_t inputs = std::min(count, command.fileInputs);
   if (std::count_if(arguments.positional.begin(), arguments.positional.begin() + inputs, IsStandardStream) > 1) {
-    *error = "only one input can be - (standard input)";
-    return false;
+    return Wrong("only one input can be - (standard input)");
   }
-  return true;
+  return ranvik::Status::OK();
 }
 
 }  // namespace
 
 Parsed ParseArguments(const Command& command, const std::vector<std::string>& words, Arguments* arguments,
-                      std::string* error) {
+                      ranvik::Status* wrong) {
   arguments->command = &command;
   bool optionsEnded = false;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -91,11 +86,12 @@ Parsed ParseArguments(const Command& command, const std::vector<std::string>& wo
       optionsEnded = true;
     } else if (word == "--help" || word == "-h") {
       return Parsed::kHelp;
-    } else if (!ReadOption(command, words, &i, arguments, error)) {
+    } else if (!(*wrong = ReadOption(command, words, &i, arguments)).ok()) {
       return Parsed::kWrong;
     }
   }
-  return CountsFit(command, *arguments, error) ? Parsed::kRun : Parsed::kWrong;
+  *wrong = CountsFit(command, *arguments);
+  return wrong->ok() ? Parsed::kRun : Parsed::kWrong;
 }
 
 }  // namespace ranvik_cli

@@ -17,11 +17,11 @@ namespace ranvik_cli {
 enum class Parsed {
   kRun,    // *arguments holds the call
   kHelp,   // the help was asked for
-  kWrong,  // a usage error, said in *error (an unknown option with the nearest known one)
+  kWrong,  // a usage error, which *wrong says (an unknown option with the nearest known one)
 };
 
 Parsed ParseArguments(const Command& command, const std::vector<std::string>& words, Arguments* arguments,
-                      std::string* error);
+                      ranvik::Status* wrong);
 
 }  // namespace ranvik_cli
 

@@ -15,15 +15,15 @@
 namespace ranvik_cli {
 namespace {
 
-// True when the database at `path` is the release of `version` with
-// `recordCount` records that the patch names; otherwise says so in *error.
-bool IsRelease(const ranvik::DatabaseInfo& info, uint32_t version, uint32_t recordCount, const std::string& patchLeads,
-               const std::string& path, std::string* error) {
-  if (info.version == version && info.recordCount == recordCount) return true;
-  *error = patchLeads + " version " + std::to_string(version) + " (" + std::to_string(recordCount) + " records), but " +
-           InputName(path) + " is version " + std::to_string(info.version) + " (" + std::to_string(info.recordCount) +
-           " records)";
-  return false;
+// Ok when the database at `path` is the release of `version` with
+// `recordCount` records that the patch names; otherwise says why not.
+ranvik::Status IsRelease(const ranvik::DatabaseInfo& info, uint32_t version, uint32_t recordCount,
+                         const std::string& patchLeads, const std::string& path) {
+  if (info.version == version && info.recordCount == recordCount) return ranvik::Status::OK();
+  return ranvik::Status::InvalidArgument(
+      "", patchLeads + " version " + std::to_string(version) + " (" + std::to_string(recordCount) + " records), but " +
+              InputName(path) + " is version " + std::to_string(info.version) + " (" +
+              std::to_string(info.recordCount) + " records)");
 }
 
 // OLD, the patch, and the record list that the patch makes of OLD, whose
@@ -35,20 +35,15 @@ struct PatchedList {
 };
 
 // Applies the patch to OLD; the list is the newer release that it names.
-bool PatchOld(const std::string& oldPath, const std::string& patchPath, PatchedList* patched, std::string* error) {
-  patched->older = OpenDatabase(oldPath, error);
+ranvik::Status PatchOld(const std::string& oldPath, const std::string& patchPath, PatchedList* patched) {
+  RANVIK_RETURN_IF_ERROR(OpenDatabase(oldPath, &patched->older));
   std::string patchBytes;
-  if (patched->older == nullptr || !LoadPatch(patchPath, &patched->patch, &patchBytes, error)) return false;
+  RANVIK_RETURN_IF_ERROR(LoadPatch(patchPath, &patched->patch, &patchBytes));
   const ranvik::PatchHeader& header = patched->patch.header;
-  if (!IsRelease(patched->older->GetInfo(), header.olderVersion, header.olderRecordCount,
-                 InputName(patchPath) + " leads from", oldPath, error)) {
-    return false;
-  }
-  const ranvik::Status applied =
-      ranvik::ApplyPatch(patched->patch, ranvik::RecordList(*patched->older), &patched->records);
-  if (applied.ok()) return true;
-  *error = applied.Within(InputName(patchPath)).message();
-  return false;
+  RANVIK_RETURN_IF_ERROR(IsRelease(patched->older->GetInfo(), header.olderVersion, header.olderRecordCount,
+                                   InputName(patchPath) + " leads from", oldPath));
+  return ranvik::ApplyPatch(patched->patch, ranvik::RecordList(*patched->older), &patched->records)
+      .Within(InputName(patchPath));
 }
 
 // What differs between a patched record and NEW's record, or "", texts in
@@ -87,14 +82,15 @@ int RunPatchApply(const Arguments& arguments) {
   const std::string& patchPath = arguments.positional[1];
   const std::string& outPath = arguments.positional[2];
   PatchedList patched;
-  std::string error;
-  if (!PatchOld(arguments.positional[0], patchPath, &patched, &error)) return ReportFailure(error);
+  const ranvik::Status patchedOld = PatchOld(arguments.positional[0], patchPath, &patched);
+  if (!patchedOld.ok()) return ReportFailure(patchedOld.message());
   std::string file;
   const ranvik::Status built = ranvik::BuildDatabase(patched.records, &file);
   if (!built.ok()) {
     return ReportFailure(built.Within(InputName(patchPath) + ": the patched records make no database").message());
   }
-  if (!WriteOutputFile(arguments, outPath, file.data(), file.size(), &error)) return ReportFailure(error);
+  const ranvik::Status written = WriteOutputFile(arguments, outPath, file.data(), file.size());
+  if (!written.ok()) return ReportFailure(written.message());
   return ReportSummary(arguments, outPath,
                        OutputName(outPath) + ": version " + std::to_string(patched.patch.header.newerVersion) + ", " +
                            std::to_string(patched.records.size()) + " records")
@@ -106,17 +102,15 @@ int RunPatchVerify(const Arguments& arguments) {
   const std::string& newPath = arguments.positional[1];
   const std::string& patchPath = arguments.positional[2];
   PatchedList patched;
-  std::string error;
-  const auto newer = OpenDatabase(newPath, &error);
-  if (newer == nullptr || !PatchOld(arguments.positional[0], patchPath, &patched, &error)) {
-    return ReportFailure(error);
-  }
+  std::unique_ptr<ranvik::RanvikReader> newer;
+  ranvik::Status opened = OpenDatabase(newPath, &newer);
+  if (opened.ok()) opened = PatchOld(arguments.positional[0], patchPath, &patched);
+  if (!opened.ok()) return ReportFailure(opened.message());
   const ranvik::PatchHeader& header = patched.patch.header;
   const ranvik::DatabaseInfo& info = newer->GetInfo();
-  if (!IsRelease(info, header.newerVersion, header.newerRecordCount, InputName(patchPath) + " leads to", newPath,
-                 &error)) {
-    return ReportFailure(error);
-  }
+  const ranvik::Status leads =
+      IsRelease(info, header.newerVersion, header.newerRecordCount, InputName(patchPath) + " leads to", newPath);
+  if (!leads.ok()) return ReportFailure(leads.message());
   for (uint32_t k = 1; k <= patched.records.size(); ++k) {
     std::string difference;
     const ranvik::Status shown = Difference(patched.records[k - 1], newer->GetRecord(k), &difference);

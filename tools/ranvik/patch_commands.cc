@@ -33,18 +33,11 @@ std::string Hex(const uint8_t* bytes, size_t count) {
   return text;
 }
 
-// A patch with its change records listed; false after reporting the error.
-bool LoadChanges(const std::string& path, ranvik::Patch* patch, std::string* fileBytes,
-                 std::vector<ranvik::PatchChange>* changes) {
-  std::string error;
-  if (!LoadPatch(path, patch, fileBytes, &error)) {
-    ReportFailure(error);
-    return false;
-  }
-  const ranvik::Status listed = ranvik::ListChanges(*patch, changes);
-  if (listed.ok()) return true;
-  ReportFailure(listed.Within(InputName(path) + ": no valid patch").message());
-  return false;
+// A patch with its change records listed.
+ranvik::Status LoadChanges(const std::string& path, ranvik::Patch* patch, std::string* fileBytes,
+                           std::vector<ranvik::PatchChange>* changes) {
+  RANVIK_RETURN_IF_ERROR(LoadPatch(path, patch, fileBytes));
+  return ranvik::ListChanges(*patch, changes).Within(InputName(path) + ": no valid patch");
 }
 
 // What `patch info` shows, in numbers, for its text and JSON forms.
@@ -151,7 +144,8 @@ int RunPatchInfo(const Arguments& arguments) {
   ranvik::Patch patch;
   std::string fileBytes;
   std::vector<ranvik::PatchChange> changes;
-  if (!LoadChanges(arguments.positional[0], &patch, &fileBytes, &changes)) return kFailure;
+  const ranvik::Status loaded = LoadChanges(arguments.positional[0], &patch, &fileBytes, &changes);
+  if (!loaded.ok()) return ReportFailure(loaded.message());
   const PatchFacts facts = FactsOf(patch, fileBytes, changes);
   return WriteStandardOutput(arguments.Flag("--json") ? FactsJson(facts) : FactsText(facts)) ? 0 : kFailure;
 }
@@ -205,7 +199,8 @@ int RunPatchDump(const Arguments& arguments) {
   ranvik::Patch patch;
   std::string fileBytes;
   std::vector<ranvik::PatchChange> changes;
-  if (!LoadChanges(path, &patch, &fileBytes, &changes)) return kFailure;
+  const ranvik::Status loaded = LoadChanges(path, &patch, &fileBytes, &changes);
+  if (!loaded.ok()) return ReportFailure(loaded.message());
   ListingOutput out;
   if (!arguments.Flag("--json")) {
     WriteChangesText(changes, &out);
@@ -220,12 +215,10 @@ int RunPatchDump(const Arguments& arguments) {
 int RunPatchPayload(const Arguments& arguments) {
   ranvik::Patch patch;
   std::string fileBytes;
-  std::string error;
   const std::string& outPath = arguments.positional[1];
-  if (!LoadPatch(arguments.positional[0], &patch, &fileBytes, &error) ||
-      !WriteOutputFile(arguments, outPath, patch.payload.data(), patch.payload.size(), &error)) {
-    return ReportFailure(error);
-  }
+  ranvik::Status done = LoadPatch(arguments.positional[0], &patch, &fileBytes);
+  if (done.ok()) done = WriteOutputFile(arguments, outPath, patch.payload.data(), patch.payload.size());
+  if (!done.ok()) return ReportFailure(done.message());
   return 0;
 }
 

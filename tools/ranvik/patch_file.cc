@@ -7,31 +7,25 @@ namespace ranvik_cli {
 
 namespace {
 
-bool Refused(const std::string& path, const ranvik::Status& read, std::string* error) {
-  if (read.ok()) return false;
-  *error = read.Within(InputName(path) + ": no valid patch").message();
-  return true;
+ranvik::Status NoPatch(const std::string& path, const ranvik::Status& read) {
+  return read.Within(InputName(path) + ": no valid patch");
 }
 
 }  // namespace
 
-bool LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileBytes, std::string* error) {
+ranvik::Status LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileBytes) {
   // Standard input cannot be looked at twice: it is read whole, within the
-  // bound of every input.
-  if (IsStandardStream(path)) {
-    return ReadInputFile(path, fileBytes, error) && !Refused(path, ranvik::ReadPatch(*fileBytes, patch), error);
+  // bound of every input. Otherwise the header says how long the file can
+  // be, so that a file that is no patch is refused before it is read whole.
+  if (!IsStandardStream(path)) {
+    std::string start;
+    uint64_t size = 0;
+    ranvik::PatchHeader header;
+    RANVIK_RETURN_IF_ERROR(ReadInputStart(path, ranvik::kPatchHeaderSize + ranvik::kPatchPropertiesSize, &start, &size));
+    RANVIK_RETURN_IF_ERROR(NoPatch(path, ranvik::ReadPatchHeader(start, size, &header)));
   }
-  // The header says how long the file can be, so a file that is no patch is
-  // refused before it is read whole.
-  std::string start;
-  uint64_t size = 0;
-  ranvik::PatchHeader header;
-  if (!ReadInputStart(path, ranvik::kPatchHeaderSize + ranvik::kPatchPropertiesSize, &start, &size, error) ||
-      Refused(path, ranvik::ReadPatchHeader(start, size, &header), error) ||
-      !ReadInputFile(path, fileBytes, error)) {
-    return false;
-  }
-  return !Refused(path, ranvik::ReadPatch(*fileBytes, patch), error);
+  RANVIK_RETURN_IF_ERROR(ReadInputFile(path, fileBytes));
+  return NoPatch(path, ranvik::ReadPatch(*fileBytes, patch));
 }
 
 }  // namespace ranvik_cli

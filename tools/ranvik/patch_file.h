@@ -8,9 +8,9 @@
 
 namespace ranvik_cli {
 
-// Header checked, stream decoded; *fileBytes holds the whole file.
-// False with "PATH: reason".
-bool LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileBytes, std::string* error);
+// Header checked, stream decoded; *fileBytes holds the whole file. Fails
+// with "PATH: reason".
+ranvik::Status LoadPatch(const std::string& path, ranvik::Patch* patch, std::string* fileBytes);
 
 }  // namespace ranvik_cli
 

@@ -12,12 +12,14 @@ std::string StreamError() { return errno != 0 ? std::strerror(errno) : "an input
 
 // Standard input is read by one call only: a second reader would find it
 // empty, and take that for an empty file.
-bool ClaimStandardInput(std::string* error) {
+ranvik::Status ClaimStandardInput() {
   static bool claimed = false;
-  if (!claimed) return claimed = true;
-  *error = "standard input: read already by another argument";
-  return false;
+  if (claimed) return ranvik::Status::InvalidArgument("standard input", "read already by another argument");
+  claimed = true;
+  return ranvik::Status::OK();
 }
+
+ranvik::Status Unreadable() { return ranvik::Status::IOError("standard input", "cannot be read: " + StreamError()); }
 
 }  // namespace
 
@@ -27,44 +29,41 @@ std::string InputName(const std::string& path) { return IsStandardStream(path) ?
 
 std::string OutputName(const std::string& path) { return IsStandardStream(path) ? "standard output" : path; }
 
-bool ReadStandardInput(uint64_t sizeLimit, std::string* bytes, std::string* error) {
-  if (!ClaimStandardInput(error)) return false;
+ranvik::Status ReadStandardInput(uint64_t sizeLimit, std::string* bytes) {
+  RANVIK_RETURN_IF_ERROR(ClaimStandardInput());
   bytes->clear();
   char buffer[1 << 16];
   size_t got;
   errno = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
     if (got > sizeLimit - bytes->size()) {
-      *error = "standard input: larger than the " + std::to_string(sizeLimit) + " bytes it may hold";
-      return false;
+      return ranvik::Status::TooLarge("standard input",
+                                      "larger than the " + std::to_string(sizeLimit) + " bytes it may hold");
     }
     bytes->append(buffer, got);
   }
-  if (!std::ferror(stdin)) return true;
-  *error = "standard input: cannot be read: " + StreamError();
-  return false;
+  return std::ferror(stdin) ? Unreadable() : ranvik::Status::OK();
 }
 
-bool ReadStandardInputLine(std::string* line, std::string* error) {
+ranvik::Status ReadStandardInputLine(std::string* line, bool* got) {
   line->clear();
   errno = 0;
   int c;
   while ((c = std::getc(stdin)) != EOF) {
-    if (c == '\n') return true;
+    if (c == '\n') {
+      *got = true;
+      return ranvik::Status::OK();
+    }
     line->push_back(static_cast<char>(c));
   }
-  if (std::ferror(stdin)) {
-    *error = "standard input: cannot be read: " + StreamError();
-    return false;
-  }
-  return !line->empty();
+  *got = !line->empty();
+  return std::ferror(stdin) ? Unreadable() : ranvik::Status::OK();
 }
 
-bool WriteStandardOutputBytes(const void* data, size_t size, std::string* error) {
+ranvik::Status WriteStandardOutputBytes(const void* data, size_t size) {
   errno = 0;
-  if (std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0) return true;
-  *error = "standard output: cannot be written: " + StreamError();
-  return false;
+  if (std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0) return ranvik::Status::OK();
+  return ranvik::Status::IOError("standard output", "cannot be written: " + StreamError());
 }
 
 }  // namespace ranvik_cli

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/status.h"
+
 namespace ranvik_cli {
 
 // True for "-".
@@ -18,16 +20,16 @@ bool IsStandardStream(const std::string& path);
 std::string InputName(const std::string& path);
 std::string OutputName(const std::string& path);
 
-// The rest of standard input, bytes as they come; false with the reason, also
-// when it holds more than `sizeLimit` bytes.
-bool ReadStandardInput(uint64_t sizeLimit, std::string* bytes, std::string* error);
+// The rest of standard input, bytes as they come; fails with the reason,
+// also when it holds more than `sizeLimit` bytes (TooLarge).
+ranvik::Status ReadStandardInput(uint64_t sizeLimit, std::string* bytes);
 
-// The next line of standard input without its LF; false at the end of the
-// input, and also when it cannot be read (then *error says why).
-bool ReadStandardInputLine(std::string* line, std::string* error);
+// The next line of standard input without its LF; *got false at the end of
+// the input. Fails when the input cannot be read.
+ranvik::Status ReadStandardInputLine(std::string* line, bool* got);
 
-// Writes bytes to standard output and flushes it; false with the reason.
-bool WriteStandardOutputBytes(const void* data, size_t size, std::string* error);
+// Writes bytes to standard output and flushes it; fails with the reason.
+ranvik::Status WriteStandardOutputBytes(const void* data, size_t size);
 
 }  // namespace ranvik_cli
 

@@ -25,23 +25,19 @@ constexpr uint32_t kMostAgeDays = 36500;
 constexpr uint64_t kMostKeyFileBytes = 4096;
 
 // The keys of every --key: a key's text, or the file that holds one.
-bool KeyTexts(const Arguments& arguments, std::vector<std::string>* keys, std::string* error) {
+ranvik::Status KeyTexts(const Arguments& arguments, std::vector<std::string>* keys) {
   const auto given = arguments.allValues.find("--key");
-  if (given == arguments.allValues.end()) return true;
+  if (given == arguments.allValues.end()) return ranvik::Status::OK();
   for (const std::string& value : given->second) {
     bool isFile = false;
     const std::u16string path = platform::Utf16FromUtf8(value);
     std::string text = value;
     if (platform::Exists(path, &isFile).ok() && isFile) {
-      const ranvik::Status read = platform::ReadWholeFile(path, kMostKeyFileBytes, &text);
-      if (!read.ok()) {
-        *error = read.message();
-        return false;
-      }
+      RANVIK_RETURN_IF_ERROR(platform::ReadWholeFile(path, kMostKeyFileBytes, &text));
     }
     keys->push_back(text);
   }
-  return true;
+  return ranvik::Status::OK();
 }
 
 // An updater for the length of one command.
@@ -51,11 +47,11 @@ struct Updater {
   ranvik_updater* handle;
 };
 
-// The decimal value of an option from `least` to `most`; false with the reason.
-bool NumberOption(const Arguments& arguments, const std::string& name, uint32_t least, uint32_t most,
-                  uint32_t* value, std::string* error) {
+// The decimal value of an option from `least` to `most`; fails with the reason.
+ranvik::Status NumberOption(const Arguments& arguments, const std::string& name, uint32_t least, uint32_t most,
+                            uint32_t* value) {
   const std::string text = arguments.Option(name, "");
-  if (text.empty()) return true;
+  if (text.empty()) return ranvik::Status::OK();
   uint64_t number = 0;
   for (char c : text) {
     if (c < '0' || c > '9' || number > most) {
@@ -65,12 +61,11 @@ bool NumberOption(const Arguments& arguments, const std::string& name, uint32_t 
     number = number * 10 + static_cast<uint64_t>(c - '0');
   }
   if (number < least || number > most) {
-    *error = name + " takes a whole number from " + std::to_string(least) + " to " + std::to_string(most) +
-             ", not \"" + text + "\"";
-    return false;
+    return ranvik::Status::InvalidArgument("", name + " takes a whole number from " + std::to_string(least) + " to " +
+                                                   std::to_string(most) + ", not \"" + text + "\"");
   }
   *value = static_cast<uint32_t>(number);
-  return true;
+  return ranvik::Status::OK();
 }
 
 // One line on standard error, redrawn as a download goes on: the file, a bar
@@ -251,16 +246,17 @@ int RunUpdate(const Arguments& arguments) {
   uint32_t retries = 2;
   uint32_t maxTime = 600;
   uint32_t maxAge = 0;
-  std::string error;
   if (db == "-") return ReportUsageError(*arguments.command, "DB is a file, not standard input or output");
-  if (!NumberOption(arguments, "--timeout", 1, kMostTimeoutSeconds, &timeout, &error) ||
-      !NumberOption(arguments, "--retries", 0, kMostRetries, &retries, &error) ||
-      !NumberOption(arguments, "--max-time", 1, kMostMaxTimeSeconds, &maxTime, &error) ||
-      !NumberOption(arguments, "--max-age", 1, kMostAgeDays, &maxAge, &error)) {
-    return ReportUsageError(*arguments.command, error);
+  ranvik::Status given = NumberOption(arguments, "--timeout", 1, kMostTimeoutSeconds, &timeout);
+  if (given.ok()) given = NumberOption(arguments, "--retries", 0, kMostRetries, &retries);
+  if (given.ok()) given = NumberOption(arguments, "--max-time", 1, kMostMaxTimeSeconds, &maxTime);
+  if (given.ok()) given = NumberOption(arguments, "--max-age", 1, kMostAgeDays, &maxAge);
+  if (!given.ok()) {
+    return ReportUsageError(*arguments.command, given.message());
   }
   std::vector<std::string> keys;
-  if (!KeyTexts(arguments, &keys, &error)) return ReportFailure(error);
+  const ranvik::Status keysRead = KeyTexts(arguments, &keys);
+  if (!keysRead.ok()) return ReportFailure(keysRead.message());
   Updater updater;
   if (updater.handle == nullptr) return ReportFailure("out of memory");
   ranvik_updater_set_timeouts(updater.handle, timeout * 1000, timeout);
