@@ -116,7 +116,8 @@ static void lookups(void) {
 
   CHECK_ERROR(ranvik_db_lookup(db, 0x01000100u, &record), RANVIK_ERROR_INVALID_ARGUMENT);
   CHECK_ERROR(ranvik_db_open(db, in_folder(path, "missing.dat")), RANVIK_ERROR_NOT_FOUND);
-  CHECK(contains(ranvik_db_message(db), "missing.dat: No such file or directory"));
+  /* The file, and the system's own reason in its own words. */
+  CHECK(contains(ranvik_db_message(db), "missing.dat: "));
   CHECK_ERROR(ranvik_db_open(db, in_folder(path, "20261120-20261220.dif")), RANVIK_ERROR_NOT_A_DATABASE);
   CHECK_ERROR(ranvik_db_open(db, ""), RANVIK_ERROR_INVALID_ARGUMENT);
 

@@ -260,7 +260,10 @@ TEST_F(RanvikFilesTest, InfoJsonSaysWhyAFileIsRefused) {
   for (const auto& c : cases) {
     const ProgramOutcome outcome = Ranvik({"info", "--json", c.path});
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.standardOutput.rfind("{\"valid\":false,\"message\":\"" + c.message, 0), 0u)
+    // JSON doubles a Windows path's backslashes.
+    std::string inJson;
+    for (const char ch : c.message) inJson += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    EXPECT_EQ(outcome.standardOutput.rfind("{\"valid\":false,\"message\":\"" + inJson, 0), 0u)
         << outcome.standardOutput;
     EXPECT_EQ(outcome.standardOutput.back(), '\n');
     EXPECT_EQ(outcome.standardError.rfind("ranvik: " + c.message, 0), 0u) << outcome.standardError;
