@@ -24,7 +24,9 @@ target_link_libraries(lzma_sdk_encoder PRIVATE Threads::Threads)
 foreach(library lzma_sdk_decoder lzma_sdk_encoder)
   target_include_directories(${library} SYSTEM PUBLIC ${LZMA_SDK_DIR})
   set_target_properties(${library} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  # On processors that allow it the SDK reads and writes words at any
-  # address, on purpose; the sanitizer's alignment check is not for its code.
-  target_compile_options(${library} PRIVATE -fno-sanitize=alignment)
+  # The SDK relies on what its compilers do beyond the standard, on purpose
+  # (words read and written at any address where the processor allows it,
+  # shifts of negative numbers): the undefined-behaviour checks are for our
+  # own code; the address checks still cover the SDK's.
+  target_compile_options(${library} PRIVATE -fno-sanitize=undefined)
 endforeach()
