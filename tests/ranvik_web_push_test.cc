@@ -46,6 +46,10 @@ class Host {
   virtual std::vector<std::string> PushArguments() const = 0;  // DEST and its option
   virtual std::vector<std::string> Environment() const { return {}; }
   virtual std::string Url() const = 0;
+  // Whether a reader sees a file only whole. S3 itself shows an object only
+  // once it is all there; the test's S3 server writes it in place while it
+  // arrives, so a list read meanwhile can be cut short.
+  virtual bool ShowsFilesWhole() const { return true; }
 };
 
 // A folder served by nginx, written by ranvik itself or through rsync.
@@ -113,6 +117,7 @@ class S3Host : public Host {
     return {"RCLONE_CONFIG=" + config_.Child("rclone.conf"), "AWS_CA_BUNDLE="};
   }
   std::string Url() const override { return "http://127.0.0.1:" + port_ + "/pub/web"; }
+  bool ShowsFilesWhole() const override { return false; }
 
  private:
   TempFolder data_;
@@ -207,6 +212,12 @@ TEST_P(WebPushTest, EveryClientSeesTheOldOrTheNewReleaseWhileItIsPushed) {
   const std::string older = Archive(2);
   const std::string newer = Archive(3);
   for (const UpdateOutcome& outcome : outcomes) {
+    if (!host_->ShowsFilesWhole() && outcome.run.standardError.find("cut short") != std::string::npos) {
+      // A list caught half-written: refused, and the client's file stays the release it was.
+      EXPECT_NE(outcome.run.exitStatus, 0);
+      EXPECT_TRUE(outcome.bytes == Archive(1));
+      continue;
+    }
     EXPECT_EQ(outcome.run.exitStatus, 0) << outcome.run.standardError;
     EXPECT_EQ(outcome.run.standardError, "");  // no note of a route that failed
     EXPECT_TRUE(outcome.bytes == older || outcome.bytes == newer);
