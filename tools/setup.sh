@@ -73,6 +73,9 @@ done
 missing=""
 for package in $packages; do
   case " $missing " in *" $package "*) continue ;; esac
+  # A Node.js that came with its own npm (as NodeSource's does) conflicts
+  # with Debian's npm, and serves as well.
+  case $package in nodejs | npm) command -v npm >/dev/null 2>&1 && continue ;; esac
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing="$missing $package"
 done
 if [ -n "$missing" ]; then
