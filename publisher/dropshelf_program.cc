@@ -45,10 +45,14 @@ const char* OutcomeOf(const char* gbkText) {
 // them: the dropped file, its version, the outcome and every reason.
 class SystemOperator : public Operator {
  public:
-  // No log when `programFolder` is empty; `arguments` as the command line gives them.
+  // No log when `programFolder` is empty, or one that the programs keep no
+  // files in (an installed package's: the reasons go to standard error);
+  // `arguments` as the command line gives them.
   SystemOperator(const std::u16string& programFolder, const std::vector<std::u16string>& arguments)
       : programFolder_(programFolder),
-        logFile_(programFolder.empty() ? u"" : LogFileIn(programFolder)),
+        logFile_(programFolder.empty() || !platform::CheckFolderIsWritable(programFolder).ok()
+                     ? u""
+                     : LogFileIn(programFolder)),
         record_("Dropshelf") {
     if (arguments.size() >= 2) record_ += " \"" + platform::Utf8FromUtf16(arguments[1]) + "\"";
   }
