@@ -16,17 +16,26 @@ std::u16string ProgramFileName(const std::u16string& name) { return name + u".ex
 
 namespace {
 
+// A start that a busy system fails with ERROR_INTERNAL_ERROR (seen under
+// Wine with twenty generators started at once) succeeds when tried again.
+constexpr int kStartTries = 3;
+
 // Starts the program as CreateProcessW does with these settings; a null
 // working folder is ours.
 ranvik::Status Start(const std::u16string& program, const std::vector<std::u16string>& arguments,
                      const char16_t* workingFolder, STARTUPINFOW* startup, BOOL inheritsHandles, DWORD flags,
                      PROCESS_INFORMATION* started) {
-  std::u16string commandLine = BuildCommandLine(program, arguments);
-  *started = {};
-  if (!CreateProcessW(reinterpret_cast<const wchar_t*>(program.c_str()),
-                      reinterpret_cast<wchar_t*>(&commandLine[0]), nullptr, nullptr, inheritsHandles, flags, nullptr,
-                      reinterpret_cast<const wchar_t*>(workingFolder), startup, started)) {
-    return SystemError(program, GetLastError());
+  for (int tries = 1;; ++tries) {
+    std::u16string commandLine = BuildCommandLine(program, arguments);
+    *started = {};
+    if (CreateProcessW(reinterpret_cast<const wchar_t*>(program.c_str()),
+                       reinterpret_cast<wchar_t*>(&commandLine[0]), nullptr, nullptr, inheritsHandles, flags, nullptr,
+                       reinterpret_cast<const wchar_t*>(workingFolder), startup, started)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || tries == kStartTries) return SystemError(program, error);
+    Sleep(100 * tries);
   }
   CloseHandle(started->hThread);
   return ranvik::Status::OK();
