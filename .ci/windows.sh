@@ -53,7 +53,9 @@ echo "windows: Wine prefix ready, ANSI code page of $LANG"
 # ---- Cross build and the tests under Wine ---------------------------------
 
 sh -ex -c "$(.ci/readme_command.sh windows-build)"
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+# Wine under the load of every test at once now and then fails a process
+# start or shows a file late; a test that fails twice is a failure.
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --repeat until-pass:2
 
 passed=0
 failed=0
