@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/digest.h"
+#include "platform/posix/libcrypto_failure.h"
 #include "platform/system_error.h"
 #include "platform/utf.h"
 
@@ -16,12 +17,7 @@ namespace {
 
 const char kWhat[] = "SHA-256";
 
-// The library's reason for its latest failure, in one line.
-ranvik::Status LibraryFailure(const char* call) {
-  char reason[256];
-  ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
-  return ranvik::Status::IOError(kWhat, std::string(call) + " failed: " + reason);
-}
+ranvik::Status LibraryFailure(const char* call) { return LibcryptoFailure(kWhat, call); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/posix/libcrypto_failure.h"
 #include "platform/signature.h"
 
 namespace platform {
@@ -12,11 +13,7 @@ namespace {
 
 const char kWhat[] = "Ed25519";
 
-ranvik::Status LibraryFailure(const char* call) {
-  char reason[256];
-  ERR_error_string_n(ERR_get_error(), reason, sizeof reason);
-  return ranvik::Status::IOError(kWhat, std::string(call) + " failed: " + reason);
-}
+ranvik::Status LibraryFailure(const char* call) { return LibcryptoFailure(kWhat, call); }
 
 struct KeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
