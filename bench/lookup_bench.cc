@@ -4,8 +4,8 @@
 // IP-lookup services use, on one data set in both forms: the same random
 // addresses through RanvikReader::Locate and through MMDB_lookup_sockaddr,
 // each with the country read back. Also times opening our database (mapped,
-// as the client library opens it, with its lookup index built), alone and
-// with its first lookup, against MMDB_open of the other form; counts the
+// as the client library opens it), alone and with its first lookup, which
+// builds the lookup index, against MMDB_open of the other form; counts the
 // lookups per second of one thread and of 8 threads at once on the one
 // reader; and checks every result: ours against the plain binary search over
 // the file's index, and the country code (which our benchmark database keeps

@@ -83,9 +83,7 @@ Status RanvikReader::OpenHeld(std::shared_ptr<const void> owner, const uint8_t* 
   // A file may have changed since its header was read, so the rules are
   // applied to what is held.
   RANVIK_RETURN_IF_ERROR(CheckValidityRules(viewSize, view, static_cast<size_t>(viewSize), name));
-  std::unique_ptr<RanvikReader> opened(new RanvikReader(std::move(owner), view, viewSize));
-  RANVIK_RETURN_IF_ERROR(opened->addressIndex_.Build(opened->IndexEntry(0), opened->info_.recordCount).Within(name));
-  *reader = std::move(opened);
+  reader->reset(new RanvikReader(std::move(owner), view, viewSize));
   return Status::OK();
 }
 
@@ -160,8 +158,22 @@ uint32_t RanvikReader::SearchIndex(uint32_t address) const {
   return lo;
 }
 
+const AddressIndex& RanvikReader::LookupIndex() const {
+  const AddressIndex* ready = indexReady_.load(std::memory_order_acquire);
+  if (ready != nullptr) return *ready;
+  std::lock_guard<std::mutex> building(indexBuild_);
+  if (indexReady_.load(std::memory_order_relaxed) == nullptr) {
+    // An index that memory cannot hold stays unbuilt: the search in place
+    // gives the same records.
+    addressIndex_.Build(IndexEntry(0), info_.recordCount);
+    indexReady_.store(&addressIndex_, std::memory_order_release);
+  }
+  return addressIndex_;
+}
+
 LocateResult RanvikReader::Locate(uint32_t address) const {
-  return GetRecord((addressIndex_.IsBuilt() ? addressIndex_.Find(address) : SearchIndex(address)) + 1);
+  const AddressIndex& index = LookupIndex();
+  return GetRecord((index.IsBuilt() ? index.Find(address) : SearchIndex(address)) + 1);
 }
 
 }  // namespace ranvik

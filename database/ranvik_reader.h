@@ -1,13 +1,15 @@
 // Read-only access to one Ranvik database over bytes that nothing changes
 // while the reader lives.
 //
-// Open takes the file's bytes (read into memory, or mapped: see FileAccess),
-// applies the validity rules and builds the lookup index (address_index.h).
+// Open takes the file's bytes (read into memory, or mapped: see FileAccess)
+// and applies the validity rules; nothing more, so that opening a mapped file
+// reads no more of it than its header and its last record. The lookup index
+// (address_index.h) is built by the first Locate, once for every thread.
 // Every refusal is a Status that names the file and says why: the system's
 // reason for a file that cannot be opened (NotFound, IOError such as
 // "Permission denied"), "not a database" and the rule that it breaks
 // (Corruption), a file larger than kMaxDatabaseSize (database_format.h)
-// (TooLarge), or memory that cannot hold it or its index (OutOfMemory).
+// (TooLarge), or memory that cannot hold it (OutOfMemory).
 // Besides the format's rules, a first index offset above the last is refused:
 // its index would wrap around the 32-bit offsets, with entries outside the
 // file. So every index entry of an open reader lies inside its bytes.
@@ -16,18 +18,20 @@
 // whose end IP, location redirect or text redirect does not lie wholly inside
 // the file is the fallback record (0, 0, "", ""), and a text that has no NUL
 // before the end of the file reads as the empty text. An index whose start
-// IPs decrease somewhere is searched in place instead of through the lookup
-// index, with the same results as the plain binary search.
+// IPs decrease somewhere, or whose lookup index memory cannot hold, is
+// searched in place instead, with the same results as the plain binary search.
 //
 // The bytes are shared: texts point into them, and they stay readable for as
 // long as the reader or anyone holding BytesOwner() keeps them. Lookups are
-// const, allocate nothing and return records by value, so any number of
-// threads may use one reader at once.
+// const and return records by value, and only the first Locate allocates (the
+// index), so any number of threads may use one reader at once.
 #ifndef RANVIK_DATABASE_RANVIK_READER_H_
 #define RANVIK_DATABASE_RANVIK_READER_H_
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "database/address_index.h"
@@ -79,6 +83,9 @@ class RanvikReader {
   static Status OpenHeld(std::shared_ptr<const void> owner, const uint8_t* view, uint64_t viewSize,
                          const std::string& name, std::unique_ptr<RanvikReader>* reader);
 
+  // The lookup index, built on the first call; unbuilt when the file's index
+  // must be searched in place.
+  const AddressIndex& LookupIndex() const;
   // Index entry `entry` (counted from 0), which lies inside the file.
   const uint8_t* IndexEntry(uint32_t entry) const;
   // The plain binary search over the file's index.
@@ -94,7 +101,9 @@ class RanvikReader {
   const uint64_t viewSize_;                  // the file's length, which bounds every read
   uint64_t textLimit_;  // one past the file's last NUL: a text starting below it ends inside the file
   DatabaseInfo info_;
-  AddressIndex addressIndex_;  // built at the open unless the index's start IPs decrease
+  mutable std::mutex indexBuild_;                          // held while the index is built
+  mutable AddressIndex addressIndex_;                      // written only before indexReady_ is set
+  mutable std::atomic<const AddressIndex*> indexReady_{};  // the index once it is built or declined
 };
 
 }  // namespace ranvik

@@ -1,5 +1,6 @@
-// One ranvik_db handle shared by many threads: the lookups only read it, so
-// every thread gets what one thread alone gets. Built and run under
+// One ranvik_db handle shared by many threads: the lookups only read it (the
+// first of them builds its lookup index, once), so every thread gets what one
+// thread alone gets. Built and run under
 // ThreadSanitizer by tests/run_all.sh, which then reports any data race.
 #include <gtest/gtest.h>
 
@@ -45,13 +46,17 @@ TEST(ClientThreadsTest, EightThreadsOnOneHandleGetWhatOneThreadGets) {
 
   std::vector<std::vector<std::string>> alone;
   for (int t = 0; t < kThreads; ++t) alone.push_back(LookUp(db, static_cast<uint32_t>(t)));
+  // A handle of its own, whose index the threads' first lookups race to build.
+  ranvik_db* shared = ranvik_db_new();
+  ASSERT_EQ(ranvik_db_open(shared, path.c_str()), RANVIK_OK) << ranvik_db_message(shared);
   std::vector<std::vector<std::string>> together(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&, t] { together[t] = LookUp(db, static_cast<uint32_t>(t)); });
+    threads.emplace_back([&, t] { together[t] = LookUp(shared, static_cast<uint32_t>(t)); });
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(together[t], alone[t]) << "thread " << t;
+  ranvik_db_free(shared);
   ranvik_db_free(db);
 }
 
