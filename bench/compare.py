@@ -261,11 +261,24 @@ def release_series(tools, work):
     return versions, paths
 
 
+def list_versions(program, versions):
+    with open(os.path.join(program, "versions.ini"), "w", newline="") as f:
+        f.write("[versions]\r\n" + "".join("%d\r\n" % version for version in versions))
+
+
+def all_reported(reports, count):
+    """/usr/bin/time writes its report once its generator has ended."""
+    names = os.listdir(reports)
+    return len(names) == count and all(os.path.getsize(os.path.join(reports, name)) > 0 for name in names)
+
+
 def release_through_dropshelf(tools, work):
     """Drops the newest release of a series onto Dropshelf with the other
     twenty listed: seconds from the drop until the last patch is complete,
     the sum of the generators' peak memory in MiB, and the patches' total size.
 
+    The folder is first left as the release before leaves it (its manifest
+    and its full copy made, its generators done), with all twenty listed.
     Each generator runs under /usr/bin/time, through a Difforge in the
     program folder that starts the real one, so that its peak is its own."""
     versions, paths = release_series(tools, work)
@@ -278,18 +291,23 @@ def release_through_dropshelf(tools, work):
     with open(generator, "w") as f:
         f.write('#!/bin/sh\nexec /usr/bin/time -f %%M -o "%s/$$.kib" "%s" "$@"\n' % (reports, tools.difforge))
     os.chmod(generator, 0o755)
-    for version, path in zip(versions[:-1], paths[:-1]):
+    for version, path in zip(versions[:-2], paths[:-2]):
         os.replace(path, os.path.join(program, "dat", "%d.dat" % version))
-    with open(os.path.join(program, "versions.ini"), "w", newline="") as f:
-        f.write("[versions]\r\n" + "".join("%d\r\n" % version for version in versions[:-1]))
+    environment = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", LC_ALL="C.UTF-8")  # its message on stdout
+
+    list_versions(program, versions[:-2])
+    subprocess.run([os.path.join(program, "Dropshelf"), paths[-2]], env=environment, stdout=subprocess.DEVNULL)
+    wait_until(lambda: all_reported(reports, len(versions) - 2), "the release before's generators")
+    for name in os.listdir(reports):
+        os.remove(os.path.join(reports, name))
+    list_versions(program, versions[:-1])
 
     newest = versions[-1]
     patches = [os.path.join(program, "web", str(newest), "%d-%d.dif" % (version, newest)) for version in versions[:-1]]
-    environment = dict(os.environ, DISPLAY="", WAYLAND_DISPLAY="", LC_ALL="C.UTF-8")  # its message on stdout
     start = time.perf_counter()
-    # Dropshelf makes the new release's full copy after it has started the
-    # generators, shows its message last and ends: its message and the
-    # patches are timed apart, each as it comes.
+    # Dropshelf makes the new release's full copy, starts the generators,
+    # shows its message last and ends: its message and the patches are timed
+    # apart, each as it comes.
     dropshelf = subprocess.Popen([os.path.join(program, "Dropshelf"), paths[-1]], env=environment,
                                  stdout=subprocess.PIPE, text=True)
     shown = {}
@@ -306,9 +324,7 @@ def release_through_dropshelf(tools, work):
     message, dropshelf_seconds = shown["message"], shown["seconds"]
     if "恭喜你" not in message:
         sys.exit("Dropshelf did not start the generators: " + message)
-    # /usr/bin/time writes its report once its generator has ended.
-    wait_until(lambda: len(os.listdir(reports)) == len(patches) and all(
-        os.path.getsize(os.path.join(reports, name)) > 0 for name in os.listdir(reports)), "the generators' reports")
+    wait_until(lambda: all_reported(reports, len(patches)), "the generators' reports")
     peaks = []
     for name in os.listdir(reports):
         with open(os.path.join(reports, name)) as f:
@@ -426,7 +442,7 @@ def print_targets(pairs, micro, release, lookups, applied):
     target("at least %d x libmaxminddb's lookup rate" % LOOKUP_FACTOR,
            "%.1f ns / %.1f ns = %.2f x" % (lookups["mmdb_ns"], lookups["ranvik_ns"], lookups["mmdb_ns"] / lookups["ranvik_ns"]),
            lookups["mmdb_ns"] >= LOOKUP_FACTOR * lookups["ranvik_ns"])
-    target("opening the database (mapped, its address index built) no slower than libmaxminddb's MMDB_open",
+    target("opening the database (mapped) no slower than libmaxminddb's MMDB_open",
            "%.3f ms / %.3f ms (medians; with the first lookup %.3f ms; 700,000 records mapped %.3f ms)"
            % (lookups["open_ms_median"], lookups["mmdb_open_ms_median"], lookups["open_with_first_lookup_ms_median"],
               micro["BM_OpenWithFirstLookup/1"] / 1e6),

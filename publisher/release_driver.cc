@@ -180,8 +180,8 @@ ReleaseOutcome Release(const ReleasePaths& paths, const RanvikReader& reader, bo
     return ReleaseOutcome::kFailed;
   }
   if (!ReplaceAndPublish(paths, list, versionText, archive, theOperator)) return ReleaseOutcome::kFailed;
-  const bool allStarted = StartGenerators(paths, listed, version, archive, theOperator);
   const bool fullReleasesPublished = PublishFullReleases(paths, version, theOperator);
+  const bool allStarted = StartGenerators(paths, listed, version, archive, theOperator);
   if (!EndRecord(paths, theOperator)) return ReleaseOutcome::kFailed;
   return allStarted && fullReleasesPublished ? ReleaseOutcome::kReleased : ReleaseOutcome::kFailed;
 }

@@ -4,12 +4,13 @@
 // drop prompt), archives the bytes that were validated as
 // dat/<version>.dat (never over an existing one), replaces the version list
 // in versions.ini by the new version and publishes it as web/versions.txt,
-// then starts one Difforge per version that was listed and is archived in
-// dat, each in web/<newer version>, and publishes the full copies and the
-// manifest of the archived releases (publisher/publish_release_files.h)
-// before it shows its message. The dat and web folders, the list and the
-// generator lie beside the program. Answers with exactly one message and
-// returns the message's result.
+// publishes the full copies and the manifest of the archived releases
+// (publisher/publish_release_files.h), then starts one Difforge per version
+// that was listed and is archived in dat, each in web/<newer version>, and
+// shows its message. The full copy comes before the generators, which would
+// slow its compression (and so the message) a few times over. The dat and web
+// folders, the list and the generator lie beside the program. Answers with
+// exactly one message and returns the message's result.
 //
 // Runs of one program folder take turns through its release lock, and each
 // first finishes or undoes a run that was stopped halfway

@@ -57,9 +57,9 @@ Status FinishOrUndo(const ReleasePaths& paths, const ReleaseJournal& journal, Op
   RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot read", ListNames(paths, journal.version, &committed)));
   if (committed) {
     RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot publish", PublishRelease(paths)));
+    PublishFullReleases(paths, journal.version, theOperator);
     // A generator that cannot start leaves one patch missing, not the release unfinished.
     StartGenerators(paths, ListedLines(journal), journal.version, archive, theOperator);
-    PublishFullReleases(paths, journal.version, theOperator);
   } else {
     RANVIK_RETURN_IF_ERROR(Reported(theOperator, "cannot undo", RemoveArchiveMadeBy(journal, archive)));
   }
