@@ -11,10 +11,10 @@
 #include "platform/utf.h"
 
 namespace ranvik {
-namespace {
 
-const char kEmptyText[1] = "";
-const LocateResult kFallback = {0, 0, kEmptyText, kEmptyText};
+const char RanvikReader::kEmptyText[1] = "";
+
+namespace {
 
 // The validity rules, and the index that lies inside the file, on the file's
 // size and the `length` bytes of its start that are held (fewer than the size
@@ -95,19 +95,8 @@ RanvikReader::RanvikReader(std::shared_ptr<const void> owner, const uint8_t* vie
   info_.version = VersionFromDateText(GetRecord(info_.recordCount).area);
 }
 
-bool RanvikReader::Holds(uint64_t offset, uint64_t length) const {
-  return offset <= viewSize_ && length <= viewSize_ - offset;
-}
-
-const uint8_t* RanvikReader::IndexEntry(uint32_t entry) const {
-  return view_ + LoadLE32(view_) + uint64_t{entry} * kIndexEntrySize;
-}
-
-const char* RanvikReader::TextAt(uint64_t offset) const {
-  return offset < textLimit_ ? reinterpret_cast<const char*>(view_ + offset) : kEmptyText;
-}
-
 LocateResult RanvikReader::GetRecord(uint32_t recordNumber) const {
+  const LocateResult kFallback = {0, 0, kEmptyText, kEmptyText};
   if (recordNumber - 1 >= info_.recordCount) return kFallback;
   const uint8_t* entry = IndexEntry(recordNumber - 1);
   const uint32_t record = LoadLE24(entry + 4);

@@ -35,6 +35,8 @@
 #include <string>
 
 #include "database/address_index.h"
+#include "database/database_format.h"
+#include "database/little_endian.h"
 #include "database/locate_result.h"
 #include "platform/platform.h"
 #include "platform/status.h"
@@ -86,15 +88,23 @@ class RanvikReader {
   // The lookup index, built on the first call; unbuilt when the file's index
   // must be searched in place.
   const AddressIndex& LookupIndex() const;
+  // The difference walk reads every record of two files through these, so
+  // they are defined here, where every caller can have them inlined.
   // Index entry `entry` (counted from 0), which lies inside the file.
-  const uint8_t* IndexEntry(uint32_t entry) const;
+  const uint8_t* IndexEntry(uint32_t entry) const {
+    return view_ + LoadLE32(view_) + uint64_t{entry} * kIndexEntrySize;
+  }
   // The plain binary search over the file's index.
   uint32_t SearchIndex(uint32_t address) const;
   // True when `length` bytes from `offset` lie inside the file.
-  bool Holds(uint64_t offset, uint64_t length) const;
+  bool Holds(uint64_t offset, uint64_t length) const { return offset <= viewSize_ && length <= viewSize_ - offset; }
   // The NUL-terminated text at `offset`, or the empty text when it has no NUL
   // inside the file.
-  const char* TextAt(uint64_t offset) const;
+  const char* TextAt(uint64_t offset) const {
+    return offset < textLimit_ ? reinterpret_cast<const char*>(view_ + offset) : kEmptyText;
+  }
+
+  static const char kEmptyText[1];
 
   const std::shared_ptr<const void> owner_;  // what keeps the bytes
   const uint8_t* const view_;                // the file's first byte
