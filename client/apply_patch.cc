@@ -42,24 +42,23 @@ Status ApplyChanges(const Patch& patch, const std::vector<LocateResult>& older, 
   std::vector<PatchChange> changes;
   RANVIK_RETURN_IF_ERROR(ListChanges(patch, &changes));
 
-  // Per older record number: what happens to it. The inserts in the order of
-  // the record that they follow; those after one record in the patch's order.
-  std::vector<const PatchChange*> changeOf(older.size() + 1, nullptr);
+  // The Modifies and Deletes, and the Inserts, each in the order of the older
+  // record that they name (those of one record in the patch's order), so
+  // that one pass over the older records meets them in turn.
+  const auto byIndex = [](const PatchChange* a, const PatchChange* b) { return a->record.index < b->record.index; };
+  std::vector<const PatchChange*> edits;
   std::vector<const PatchChange*> inserts;
   size_t deletes = 0;
   for (const PatchChange& change : changes) {
-    const uint32_t k = change.record.index;
-    if (change.record.kind == kInsert) {
-      inserts.push_back(&change);
-    } else if (changeOf[k] != nullptr) {
-      return Unfit("older record " + std::to_string(k) + " is changed twice");
-    } else {
-      changeOf[k] = &change;
-      if (change.record.kind == kDelete) ++deletes;
-    }
+    (change.record.kind == kInsert ? inserts : edits).push_back(&change);
+    if (change.record.kind == kDelete) ++deletes;
   }
-  std::stable_sort(inserts.begin(), inserts.end(),
-                   [](const PatchChange* a, const PatchChange* b) { return a->record.index < b->record.index; });
+  std::stable_sort(edits.begin(), edits.end(), byIndex);
+  std::stable_sort(inserts.begin(), inserts.end(), byIndex);
+  const auto twice = std::adjacent_find(edits.begin(), edits.end(), [](const PatchChange* a, const PatchChange* b) {
+    return a->record.index == b->record.index;
+  });
+  if (twice != edits.end()) return Unfit("older record " + std::to_string((*twice)->record.index) + " is changed twice");
 
   // An inserted record carries no end IP: it ends where the next one starts.
   result->reserve(older.size() - deletes + inserts.size());
@@ -69,13 +68,15 @@ Status ApplyChanges(const Patch& patch, const std::vector<LocateResult>& older, 
     result->push_back(record);
     lastInserted = insert;
   };
+  auto edit = edits.begin();
   auto insert = inserts.begin();
   for (size_t k = 0; k <= older.size(); ++k) {
-    if (k > 0 && (changeOf[k] == nullptr || changeOf[k]->record.kind != kDelete)) {
+    const PatchChange* change = edit != edits.end() && (*edit)->record.index == k ? *edit++ : nullptr;
+    if (k > 0 && (change == nullptr || change->record.kind != kDelete)) {
       LocateResult kept = older[k - 1];
-      if (changeOf[k] != nullptr) {
-        kept.country = changeOf[k]->country;
-        kept.area = changeOf[k]->area;
+      if (change != nullptr) {
+        kept.country = change->country;
+        kept.area = change->area;
       }
       append(kept, false);
     }
