@@ -6,9 +6,13 @@
 #   2. shows Dropshelf.exe's real message box, finds it by its title, saves a
 #      screenshot (build-win/artifacts/messagebox.png), closes it with Enter
 #      and checks the exit status 1;
-#   3. checks that Difforge.exe makes the same patch, byte for byte, as the
+#   3. shows that box again under the prefix's locale and under locales of
+#      other ANSI code pages (1252, 932), reads its text back from the window
+#      with read_message_box.exe, and checks the code page, that the text is
+#      the drop prompt, and the exit status 1;
+#   4. checks that Difforge.exe makes the same patch, byte for byte, as the
 #      Linux build from the same two databases;
-#   4. makes the zip for operators, unpacks it, and runs a release with the
+#   5. makes the zip for operators, unpacks it, and runs a release with the
 #      unpacked programs: their --version, two drops onto Dropshelf.exe, and
 #      the patch, the same as on Linux.
 set -euo pipefail
@@ -23,15 +27,28 @@ ARTIFACTS=$BUILD/artifacts
 SUDO=
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 tools/setup.sh windows
-if ! locale -a | grep -qi '^zh_CN\.utf-\?8$'; then
-  $SUDO sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^zh_CN\.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-  $SUDO locale-gen
-fi
+
+# The prefix's locale, and the locales that the message box is read under,
+# each with the ANSI code page that Wine gives it: besides 936, a single-byte
+# code page and another double-byte one, under both of which GBK bytes shown
+# as they are would read wrong.
+PREFIX_LOCALE=zh_CN.UTF-8
+BOX_LOCALES=("$PREFIX_LOCALE 936" "C.UTF-8 1252" "ja_JP.UTF-8 932")
+
+locales_generated=
+for box_locale in "${BOX_LOCALES[@]}"; do
+  language=${box_locale%%.UTF-8 *}
+  if ! locale -a | grep -qi "^$language\.utf-\?8$"; then
+    $SUDO sed -i "s/^# *\($language\.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$language\.UTF-8 UTF-8" /etc/locale.gen || echo "$language.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+    locales_generated=yes
+  fi
+done
+if [ -n "$locales_generated" ]; then $SUDO locale-gen; fi
 
 # ---- A fresh Wine prefix and a virtual display ----------------------------
 
-export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+export LANG=$PREFIX_LOCALE LC_ALL=$PREFIX_LOCALE
 export WINEPREFIX=$BUILD/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX" "$ARTIFACTS"
 mkdir -p "$WINEPREFIX" "$ARTIFACTS"
@@ -96,6 +113,31 @@ message_box_closes_with_ok() {
   confirm_message_box "$ARTIFACTS/messagebox.png" "$BUILD/publisher/Dropshelf.exe" && [ -s "$ARTIFACTS/messagebox.png" ]
 }
 check message_box_closes_with_ok
+
+# ---- The message box's text under other code pages -----------------------
+
+DROP_PROMPT=请把Ranvik数据库文件拖动到本程序上。
+
+# Runs Dropshelf.exe with no argument under the locale $1 and, beside it,
+# read_message_box.exe, which prints the ANSI code page and the box's text and
+# closes the box; checks that the code page is $2, the text the drop prompt,
+# and that Dropshelf.exe then ended with status 1.
+message_box_reads_right() {
+  local locale=$1 code_page=$2
+  LANG=$locale LC_ALL=$locale wine "$BUILD/publisher/Dropshelf.exe" </dev/null >>"$ARTIFACTS/dropshelf.log" 2>&1 &
+  local pid=$!
+  local reading
+  reading=$(LANG=$locale LC_ALL=$locale wine "$BUILD/tests/read_message_box.exe" 30 </dev/null | tr -d '\r') || true
+  await 300 has_ended "$pid" || kill "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  local shown_code_page=${reading%%$'\t'*} shown_text=${reading#*$'\t'}
+  echo "windows: Dropshelf.exe under $locale: code page ${shown_code_page:-none}, text \"$shown_text\", status $status"
+  [ "$shown_code_page" = "$code_page" ] && [ "$shown_text" = "$DROP_PROMPT" ] && [ "$status" -eq 1 ]
+}
+for box_locale in "${BOX_LOCALES[@]}"; do
+  check message_box_reads_right "${box_locale% *}" "${box_locale#* }"
+done
 
 # ---- The same patch as on Linux -------------------------------------------
 
