@@ -29,14 +29,9 @@ namespace ranvik_test {
 namespace {
 
 // Four releases of 2000 adjoining ranges; each gives a few ranges new texts.
-const std::vector<std::string> kVersions = {"20260101", "20260202", "20260303", "20260404"};
+const std::vector<std::string>& kVersions = kMonthlyVersions;
 
-std::vector<BuildRecord> Release(size_t k) {
-  const int month = static_cast<int>(k) + 1;
-  std::vector<BuildRecord> records = SampleRelease(2000, 2026, month, month);
-  for (size_t i = k + 1; i + 1 < records.size(); i += 97) records[i].country = "Release " + kVersions[k];
-  return records;
-}
+std::vector<BuildRecord> Release(size_t k) { return MonthlyRelease(k, 2000, 97); }
 
 std::string PatchPath(size_t older, size_t newer) {
   return kVersions[newer] + "/" + kVersions[older] + "-" + kVersions[newer] + ".dif";

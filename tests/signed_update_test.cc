@@ -20,14 +20,10 @@
 namespace ranvik_test {
 namespace {
 
-const std::vector<std::string> kVersions = {"20260101", "20260202", "20260303", "20260404"};
+// Four releases of 400 adjoining ranges; each gives a few ranges new texts.
+const std::vector<std::string>& kVersions = kMonthlyVersions;
 
-std::vector<BuildRecord> Release(size_t k) {
-  const int month = static_cast<int>(k) + 1;
-  std::vector<BuildRecord> records = SampleRelease(400, 2026, month, month);
-  for (size_t i = k + 1; i + 1 < records.size(); i += 37) records[i].country = "Release " + kVersions[k];
-  return records;
-}
+std::vector<BuildRecord> Release(size_t k) { return MonthlyRelease(k, 400, 37); }
 
 void CopyTree(const std::string& from, const std::string& to) {
   std::filesystem::copy(std::filesystem::u8path(from), std::filesystem::u8path(to),

@@ -52,6 +52,15 @@ std::vector<BuildRecord> SampleRelease(uint32_t count, int year, int month, int 
   return records;
 }
 
+const std::vector<std::string> kMonthlyVersions = {"20260101", "20260202", "20260303", "20260404"};
+
+std::vector<BuildRecord> MonthlyRelease(size_t k, uint32_t count, size_t spacing) {
+  const int month = static_cast<int>(k) + 1;
+  std::vector<BuildRecord> records = SampleRelease(count, 2026, month, month);
+  for (size_t i = k + 1; i + 1 < records.size(); i += spacing) records[i].country = "Release " + kMonthlyVersions[k];
+  return records;
+}
+
 uint32_t GetLE32(const std::string& bytes, size_t offset) {
   return ranvik::LoadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }

@@ -35,6 +35,14 @@ std::unique_ptr<ranvik::RanvikReader> OpenReader(const std::string& path);
 std::vector<BuildRecord> SampleRelease(uint32_t count, int year, int month, int day,
                                        ranvik::DateForm form = ranvik::DateForm::kWritten);
 
+// The versions of the monthly releases, January to April 2026, that the
+// end-to-end tests publish one after another.
+extern const std::vector<std::string> kMonthlyVersions;
+// Monthly release k (from 0): SampleRelease(count, 2026, k + 1, k + 1) with
+// every `spacing`-th range from range k + 1 on given the country text
+// "Release <version>", so that each release changes a few ranges.
+std::vector<BuildRecord> MonthlyRelease(size_t k, uint32_t count, size_t spacing);
+
 // Corruption helpers over the bytes of a built file.
 uint32_t GetLE32(const std::string& bytes, size_t offset);
 void SetLE32(std::string* bytes, size_t offset, uint32_t value);
