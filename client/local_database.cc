@@ -18,15 +18,11 @@ Status OpenDatabaseFile(const std::string& path, FileAccess access, std::unique_
   return opened.As(opened.IsCorruption() ? Status::Code::kNotADatabase : Status::Code::kIoError);
 }
 
-namespace {
-
 void TakeRecords(const RanvikReader& reader, DatabaseRecords* database) {
   database->version = reader.GetInfo().version;
   database->records = RecordList(reader);
   database->owners = {reader.BytesOwner()};
 }
-
-}  // namespace
 
 Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database) {
   std::unique_ptr<RanvikReader> reader;
@@ -41,14 +37,6 @@ Status DatabaseRecordsOfBytes(std::string bytes, const std::string& name, Databa
   if (!opened.ok()) return opened.As(opened.IsCorruption() ? Status::Code::kNotADatabase : Status::Code::kIoError);
   TakeRecords(*reader, database);
   return Status::OK();
-}
-
-Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest) {
-  platform::Sha256 digest;
-  Status status = digest.Init();
-  if (status.ok()) status = digest.Update(bytes.data(), bytes.size());
-  if (status.ok()) status = digest.Final(hexDigest);
-  return status.As(Status::Code::kIoError);
 }
 
 }  // namespace ranvik

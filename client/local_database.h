@@ -37,6 +37,10 @@ struct DatabaseRecords {
 // message, which names the path.
 Status OpenDatabaseFile(const std::string& path, FileAccess access, std::unique_ptr<RanvikReader>* reader);
 
+// The records and version of the database that `reader` holds, which they
+// keep alive.
+void TakeRecords(const RanvikReader& reader, DatabaseRecords* database);
+
 // The records and version of the database at `path`, with the errors of
 // OpenDatabaseFile.
 Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database);
@@ -44,9 +48,6 @@ Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database);
 // The same of a database file's bytes (`name` in failures), which the
 // records then own.
 Status DatabaseRecordsOfBytes(std::string bytes, const std::string& name, DatabaseRecords* database);
-
-// The SHA-256 of `bytes` as 64 lowercase hexadecimal digits.
-Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest);
 
 }  // namespace ranvik
 

@@ -10,6 +10,7 @@
 #include "format/crc32.h"
 #include "format/patch_format.h"
 #include "format/records_digest.h"
+#include "platform/digest.h"
 
 namespace ranvik {
 namespace {
@@ -99,7 +100,7 @@ Status CheckReleaseFile(const std::string& file, const std::string& what, const 
   }
   if (release.sha256.empty()) return Status::OK();
   std::string digest;
-  RANVIK_RETURN_IF_ERROR(Sha256OfBytes(file, &digest));
+  RANVIK_RETURN_IF_ERROR(platform::Sha256OfBytes(file, &digest).As(Status::Code::kIoError));
   if (digest != release.sha256) {
     return Status::WrongResult(what, "gives a database of SHA-256 " + digest + ", expected " + release.sha256);
   }

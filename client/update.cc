@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -262,14 +263,18 @@ class Update {
   // database when the request lets it be replaced, takes the full copy; one
   // that cannot be read stops.
   Status ReadLocal() {
-    const Status read = ReadDatabaseRecords(request_.dbPath, &records_);
+    std::unique_ptr<RanvikReader> reader;
+    const Status read = OpenDatabaseFile(request_.dbPath, FileAccess::kRead, &reader);
     if (read.IsNotFound()) return Status::OK();
     if (read.IsNotADatabase() || read.IsTooLarge()) {
       if (request_.replaceNonDatabase) return Status::OK();
       return Status::NotADatabase("", read.message() + "; not replaced");
     }
     RANVIK_RETURN_IF_ERROR(read);
-    const Status hashed = platform::Sha256OfFile(dbPath_, &local_.sha256);
+    TakeRecords(*reader, &records_);
+    // The digest of the very bytes that the records were read from.
+    const platform::ByteSpan bytes = reader->FileBytes();
+    const Status hashed = platform::Sha256OfBytes(bytes.data, bytes.size, &local_.sha256);
     if (!hashed.ok()) return LocalFailure(hashed);
     const Status digested = DigestOfRecords(records_.records, &local_.recordsSha256);
     if (!digested.ok()) return LocalFailure(digested);

@@ -15,9 +15,13 @@ ranvik::Status Sha256::Final(std::string* hexDigest) {
 }
 
 ranvik::Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest) {
+  return Sha256OfBytes(bytes.data(), bytes.size(), hexDigest);
+}
+
+ranvik::Status Sha256OfBytes(const void* data, size_t size, std::string* hexDigest) {
   Sha256 digest;
   RANVIK_RETURN_IF_ERROR(digest.Init());
-  RANVIK_RETURN_IF_ERROR(digest.Update(bytes.data(), bytes.size()));
+  RANVIK_RETURN_IF_ERROR(digest.Update(data, size));
   return digest.Final(hexDigest);
 }
 

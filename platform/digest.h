@@ -37,8 +37,9 @@ class Sha256 {
   State* state_;
 };
 
-// The digest of `bytes`.
+// The digest of `bytes`, or of the `size` bytes at `data`.
 ranvik::Status Sha256OfBytes(const std::string& bytes, std::string* hexDigest);
+ranvik::Status Sha256OfBytes(const void* data, size_t size, std::string* hexDigest);
 
 // The digest of the whole file at `path`. A missing file is kNotFound.
 ranvik::Status Sha256OfFile(const std::u16string& path, std::string* hexDigest);

@@ -34,7 +34,7 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 std::string Sha256Of(const std::string& bytes) {
   std::string digest;
-  EXPECT_TRUE(ranvik::Sha256OfBytes(bytes, &digest).ok());
+  EXPECT_TRUE(platform::Sha256OfBytes(bytes, &digest).ok());
   return digest;
 }
 
