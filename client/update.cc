@@ -93,15 +93,12 @@ class Update {
     const Release& target = releases_[target_];
     report_->new_version = target.version;
     if (IsUpToDate(local_, target)) return Status::OK();
-    if (local_.valid && target.version < local_.version && !request_.allowOlder) {
-      return Status::Failure(Status::Code::kOlderRelease, request_.dbPath,
-                             "holds version " + VersionText(local_.version) + ", newer than the publication's " +
-                                 VersionText(target.version) + "; an update never goes back unless asked to");
-    }
+    std::vector<Route> routes;
+    RANVIK_RETURN_IF_ERROR(RoutesToTarget(&routes));
 
     std::vector<std::string> failures;
     Status outcome;
-    for (const Route& route : PlanRoutes(releases_, target_, local_, HeadProbe(&client_, request_.baseUrl))) {
+    for (const Route& route : routes) {
       std::string file;
       outcome = TakeWithinMemory(route, &file);
       if (outcome.ok()) return Replace(route, file, failures, notes);
@@ -124,10 +121,8 @@ class Update {
     plan->new_version = target.version;
     plan->bytes_downloaded = report_->bytes_downloaded;
     if (IsUpToDate(local_, target)) return Status::OK();
-    const std::vector<Route> routes = PlanRoutes(releases_, target_, local_, HeadProbe(&client_, request_.baseUrl));
-    if (routes.empty()) {
-      return Status::BadPublication("", "no patch and no full copy lead to version " + VersionText(target.version));
-    }
+    std::vector<Route> routes;
+    RANVIK_RETURN_IF_ERROR(RoutesToTarget(&routes));
     const Route& first = routes.front();
     plan->route = RouteValue(first.kind);
     plan->steps = static_cast<uint32_t>(first.steps.size());
@@ -138,6 +133,23 @@ class Update {
   }
 
  private:
+  // The routes from DB to the target, in the order that they are tried: none
+  // back to an older release unless the request allows it, and a publication
+  // that gives none is bad.
+  Status RoutesToTarget(std::vector<Route>* routes) {
+    const Release& target = releases_[target_];
+    if (local_.valid && target.version < local_.version && !request_.allowOlder) {
+      return Status::Failure(Status::Code::kOlderRelease, request_.dbPath,
+                             "holds version " + VersionText(local_.version) + ", newer than the publication's " +
+                                 VersionText(target.version) + "; an update never goes back unless asked to");
+    }
+    *routes = PlanRoutes(releases_, target_, local_, HeadProbe(&client_, request_.baseUrl));
+    if (routes->empty()) {
+      return Status::BadPublication("", "no patch and no full copy lead to version " + VersionText(target.version));
+    }
+    return Status::OK();
+  }
+
   static Status Invalid(const std::string& reason) { return Status::InvalidArgument("", reason); }
 
   static int32_t RouteValue(RouteKind kind) {

@@ -123,6 +123,12 @@ std::string PatchPath1To2() { return ranvik::PatchPath(1, 2); }
 
 TEST(HostileClientTest, LiesOfTheServerLeaveTheDatabaseAsItWasAndCostLittle) {
   const std::vector<Case> cases = {
+      {"no patch and no full copy of the newest release: no route, and no success claimed",
+       [](HostileWeb* web, FaultServer*) {
+         web->Entries().back().fullPath.clear();
+         web->Entries().back().fullSize = 0;
+       },
+       {}, 0, 1, "no patch and no full copy lead to version 2", {0, 30, 4}},
       {"a 30-byte text as the full copy, with its size and SHA-256 in the manifest",
        [](HostileWeb* web, FaultServer*) {
          const std::string text = "thirty bytes that are no file.";
