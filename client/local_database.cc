@@ -7,15 +7,21 @@
 #include "platform/utf.h"
 
 namespace ranvik {
+namespace {
+
+// A file that breaks the database's rules is no database to a client; one
+// that is no plain file, or that the system refuses, cannot be read.
+Status AsClientOpenFailure(const Status& opened) {
+  if (opened.ok() || opened.IsNotFound()) return opened;
+  return opened.As(opened.IsCorruption() ? Status::Code::kNotADatabase : Status::Code::kIoError);
+}
+
+}  // namespace
 
 Status OpenDatabaseFile(const std::string& path, FileAccess access, std::unique_ptr<RanvikReader>* reader) {
   reader->reset();
   if (path.empty()) return Status::InvalidArgument("", "no database path");
-  const Status opened = RanvikReader::Open(platform::Utf16FromUtf8(path), access, reader);
-  // A file that breaks the database's rules is no database to a client; one
-  // that is no plain file, or that the system refuses, cannot be read.
-  if (opened.ok() || opened.IsNotFound()) return opened;
-  return opened.As(opened.IsCorruption() ? Status::Code::kNotADatabase : Status::Code::kIoError);
+  return AsClientOpenFailure(RanvikReader::Open(platform::Utf16FromUtf8(path), access, reader));
 }
 
 void TakeRecords(const RanvikReader& reader, DatabaseRecords* database) {
@@ -33,8 +39,7 @@ Status ReadDatabaseRecords(const std::string& path, DatabaseRecords* database) {
 
 Status DatabaseRecordsOfBytes(std::string bytes, const std::string& name, DatabaseRecords* database) {
   std::unique_ptr<RanvikReader> reader;
-  const Status opened = RanvikReader::OpenBytes(std::move(bytes), name, &reader);
-  if (!opened.ok()) return opened.As(opened.IsCorruption() ? Status::Code::kNotADatabase : Status::Code::kIoError);
+  RANVIK_RETURN_IF_ERROR(AsClientOpenFailure(RanvikReader::OpenBytes(std::move(bytes), name, &reader)));
   TakeRecords(*reader, database);
   return Status::OK();
 }

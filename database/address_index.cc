@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <new>
-#include <string>
 
 #include "database/little_endian.h"
 #include "platform/prefetch.h"
@@ -28,21 +27,18 @@ uint32_t CountAtMost(const uint16_t* values, uint32_t count, uint16_t value) {
 
 }  // namespace
 
-Status AddressIndex::Build(const uint8_t* firstEntry, uint32_t count) {
+void AddressIndex::Build(const uint8_t* firstEntry, uint32_t count) {
   assert(!IsBuilt() && count >= 1);
   const uint32_t starts = count - 1;  // the first entry's start IP is never compared
   std::unique_ptr<uint32_t[]> upperHalfStarts(new (std::nothrow) uint32_t[kUpperHalves + 1]);
   std::unique_ptr<uint16_t[]> lowerHalves(new (std::nothrow) uint16_t[starts == 0 ? 1 : starts]);
-  if (upperHalfStarts == nullptr || lowerHalves == nullptr) {
-    return Status::OutOfMemory("", "not enough memory for the lookup index of its " + std::to_string(count) +
-                                       " records");
-  }
+  if (upperHalfStarts == nullptr || lowerHalves == nullptr) return;
 
   uint32_t upperHalf = 0;  // slots below it are filled
   uint32_t previous = 0;
   for (uint32_t position = 0; position < starts; ++position) {
     const uint32_t start = LoadLE32(firstEntry + (position + 1) * kEntrySize);
-    if (start < previous) return Status::OK();
+    if (start < previous) return;
     previous = start;
     while (upperHalf <= start >> 16) upperHalfStarts[upperHalf++] = position;
     lowerHalves[position] = static_cast<uint16_t>(start);
@@ -52,7 +48,6 @@ Status AddressIndex::Build(const uint8_t* firstEntry, uint32_t count) {
   firstEntry_ = firstEntry;
   upperHalfStarts_ = std::move(upperHalfStarts);
   lowerHalves_ = std::move(lowerHalves);
-  return Status::OK();
 }
 
 uint32_t AddressIndex::Find(uint32_t address) const {

@@ -26,18 +26,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/status.h"
-
 namespace ranvik {
 
 class AddressIndex {
  public:
   // Builds the index of the `count` (at least 1) entries of 7 bytes from
-  // `firstEntry`, which must all be readable. OutOfMemory when memory is
-  // short. When their start IPs decrease anywhere from the second entry on,
-  // the index stays unbuilt, and that is no failure: the caller searches the
-  // entries in place.
-  Status Build(const uint8_t* firstEntry, uint32_t count);
+  // `firstEntry`, which must all be readable. When their start IPs decrease
+  // anywhere from the second entry on, or memory is short, the index stays
+  // unbuilt: the caller searches the entries in place.
+  void Build(const uint8_t* firstEntry, uint32_t count);
   bool IsBuilt() const { return upperHalfStarts_ != nullptr; }
 
   // The entry, counted from 0, that the plain search gives for `address`.

@@ -148,14 +148,11 @@ uint32_t RanvikReader::SearchIndex(uint32_t address) const {
 }
 
 const AddressIndex& RanvikReader::LookupIndex() const {
-  const AddressIndex* ready = indexReady_.load(std::memory_order_acquire);
-  if (ready != nullptr) return *ready;
+  if (indexReady_.load(std::memory_order_acquire)) return addressIndex_;
   std::lock_guard<std::mutex> building(indexBuild_);
-  if (indexReady_.load(std::memory_order_relaxed) == nullptr) {
-    // An index that memory cannot hold stays unbuilt: the search in place
-    // gives the same records.
+  if (!indexReady_.load(std::memory_order_relaxed)) {
     addressIndex_.Build(IndexEntry(0), info_.recordCount);
-    indexReady_.store(&addressIndex_, std::memory_order_release);
+    indexReady_.store(true, std::memory_order_release);
   }
   return addressIndex_;
 }

@@ -111,9 +111,9 @@ class RanvikReader {
   const uint64_t viewSize_;                  // the file's length, which bounds every read
   uint64_t textLimit_;  // one past the file's last NUL: a text starting below it ends inside the file
   DatabaseInfo info_;
-  mutable std::mutex indexBuild_;                          // held while the index is built
-  mutable AddressIndex addressIndex_;                      // written only before indexReady_ is set
-  mutable std::atomic<const AddressIndex*> indexReady_{};  // the index once it is built or declined
+  mutable std::mutex indexBuild_;            // held while the index is built
+  mutable AddressIndex addressIndex_;        // written only before indexReady_ is set
+  mutable std::atomic<bool> indexReady_{};   // the index is built, or declined
 };
 
 }  // namespace ranvik

@@ -29,7 +29,6 @@ Status FindProgramFolder(std::u16string* folder) {
 }
 
 Status TakeTurn(const std::u16string& programFolder, platform::FileLock* turn) {
-  RANVIK_RETURN_IF_ERROR(platform::CreateFolder(TurnFolderIn(programFolder)));
   return platform::FileLock::AcquireAny(TurnFilesIn(programFolder, TurnCount()), kTurnPatience, turn);
 }
 
@@ -45,7 +44,6 @@ Status LockPair(const std::u16string& programFolder, const std::vector<std::u16s
       return Status::OK();
     }
   }
-  RANVIK_RETURN_IF_ERROR(platform::CreateFolder(TurnFolderIn(programFolder)));
   return platform::FileLock::Acquire(PatchLockFileIn(programFolder, versions[0], versions[1]), kTurnPatience, pair);
 }
 
@@ -54,6 +52,7 @@ Status LockPair(const std::u16string& programFolder, const std::vector<std::u16s
 GeneratorTurn::GeneratorTurn(const std::vector<std::u16string>& arguments) : record_("Difforge") {
   for (size_t k = 1; k < arguments.size() && k <= 2; ++k) record_ += " " + Quoted(arguments[k]);
   taken_ = FindProgramFolder(&programFolder_);
+  if (taken_.ok()) taken_ = platform::CreateFolder(TurnFolderIn(programFolder_));
   if (taken_.ok() && arguments.size() >= 3) taken_ = LockPair(programFolder_, arguments, &pair_);
   if (taken_.ok()) taken_ = TakeTurn(programFolder_, &turn_);
 }

@@ -31,14 +31,10 @@ Status FileLock::TryAcquire(const std::u16string& path, FileLock* lock) {
 }
 
 Status FileLock::Acquire(const std::u16string& path, double timeoutSeconds, FileLock* lock) {
-  return Wait({path}, std::max(timeoutSeconds, 0.0), lock);
+  return AcquireAny({path}, timeoutSeconds, lock);
 }
 
 Status FileLock::AcquireAny(const std::vector<std::u16string>& paths, double timeoutSeconds, FileLock* lock) {
-  return Wait(paths, std::max(timeoutSeconds, 0.0), lock);
-}
-
-Status FileLock::Wait(const std::vector<std::u16string>& paths, double timeoutSeconds, FileLock* lock) {
   assert(!paths.empty() && "a wait for one of no locks would never end");
   lock->Release();
   const auto start = std::chrono::steady_clock::now();
@@ -49,7 +45,7 @@ Status FileLock::Wait(const std::vector<std::u16string>& paths, double timeoutSe
       if (lock->held()) return Status::OK();
     }
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-    if (waited.count() >= timeoutSeconds) {
+    if (waited.count() >= std::max(timeoutSeconds, 0.0)) {
       return Status::TryLater(Utf8FromUtf16(paths.front()), "still locked by another process after " +
                                        std::to_string(static_cast<int>(waited.count())) + " seconds");
     }

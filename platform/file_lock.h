@@ -52,9 +52,6 @@ class FileLock {
   // Takes the lock of `path` into *lock, or leaves it empty when another
   // holds it.
   static ranvik::Status TryOne(const std::u16string& path, FileLock* lock);
-  // Takes the first free lock of `paths`, trying again until `timeoutSeconds`
-  // have passed; fails when they have.
-  static ranvik::Status Wait(const std::vector<std::u16string>& paths, double timeoutSeconds, FileLock* lock);
 
   NativeFile file_;  // the open lock file, locked; closing it gives the lock back
 };
