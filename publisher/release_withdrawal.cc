@@ -65,15 +65,16 @@ Status FindEarlier(const ReleasePaths& paths, uint32_t version, const std::strin
   return Status::OK();
 }
 
-// Removes the patch folder of `version` with every patch into it.
+// Removes the patch folder of `version` with every patch into it; a link in
+// its place is refused, never followed out of web/.
 Status RemovePatchFolder(const ReleasePaths& paths, uint32_t version) {
   const std::u16string folder = paths.webFolder + platform::kPathSeparator + VersionName(version);
   std::vector<platform::FolderEntry> entries;
-  const Status listed = platform::ListFolder(folder, &entries);
+  const Status listed = platform::ListFolderInside(paths.webFolder, folder, &entries);
   if (listed.IsNotFound()) return Status::OK();
   RANVIK_RETURN_IF_ERROR(listed);
   for (const platform::FolderEntry& entry : entries) {
-    RANVIK_RETURN_IF_ERROR(platform::RemoveFile(folder + platform::kPathSeparator + entry.name));
+    RANVIK_RETURN_IF_ERROR(platform::RemoveFileInside(paths.webFolder, folder + platform::kPathSeparator + entry.name));
   }
   return platform::RemoveFolder(folder);
 }

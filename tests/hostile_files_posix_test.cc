@@ -310,6 +310,31 @@ TEST_F(HostileFilesDropshelfTest, ALinkInsideTheProgramsFoldersIsNeverFollowed) 
   }
 }
 
+// A withdrawal removes the patches into its release, but never through a
+// link that stands in the place of their folder.
+TEST_F(HostileFilesDropshelfTest, AWithdrawalRemovesNothingThroughALink) {
+  TempFolder outside;
+  WriteFile(outside.Child("20260101-20260202.dif"), "someone else's file");
+  ProgramFolder programs;
+  ExpectShown(programs.Drop({januaryFile_}), kSuccessNotice);
+  ExpectShown(programs.Drop({februaryFile_}), kSuccessNotice);
+  ASSERT_EQ(Ranvik({"web", "check", "--wait", programs.path()}).exitStatus, 0);
+  const std::string patchFolder = programs.Child("web/20260202");
+  std::filesystem::remove_all(patchFolder);
+  ASSERT_EQ(symlink(outside.path().c_str(), patchFolder.c_str()), 0);
+  const FolderSnapshot untouched = Snapshot(outside.path());
+
+  const ProgramOutcome withdrawn = Ranvik({"web", "withdraw", "20260202", programs.path()});
+  EXPECT_NE(withdrawn.exitStatus, 0);
+  EXPECT_NE(withdrawn.standardError.find(patchFolder + ": a symbolic link (or other reparse point), which is not followed here"),
+            std::string::npos)
+      << withdrawn.standardError;
+  EXPECT_EQ(Snapshot(outside.path()), untouched);
+  std::string target;
+  EXPECT_TRUE(ReadLink(patchFolder, &target));
+  EXPECT_EQ(target, outside.path());
+}
+
 // The folders themselves may be links that the operator placed, web/ into
 // a web server's folder above all: those are followed, as versions.ini is.
 TEST_F(HostileFilesDropshelfTest, FollowsTheFoldersThemselvesWhenTheyAreLinks) {
