@@ -256,6 +256,28 @@ TEST_P(WebPushTest, AFolderWithProblemsIsSentOnlyWithForce) {
   EXPECT_TRUE(http.Head(host_->Url() + "/versions.txt.tmpAbC123", &reply).IsNotFound());
 }
 
+// A warning of the web check, such as a list that names an older release
+// than the newest archive (as an operator's edit of versions.ini leaves it,
+// once the repair has made the full copies and the manifest follow), is
+// shown but sends all the same.
+TEST_P(WebPushTest, AFolderWithWarningsOnlyIsSent) {
+  Drop(0);
+  Drop(1);
+  Drop(2);
+  const std::string list = ListText(kVersions[1] + "\r\n");
+  WriteFile(programs_.Child("versions.ini"), list);
+  WriteFile(programs_.Child("web/versions.txt"), list);
+  const ProgramOutcome repaired = RunProgram(ranvik_PATH, {"web", "check", "--repair", programs_.path()});
+  ASSERT_EQ(repaired.exitStatus, 0) << repaired.standardOutput;
+  const ProgramOutcome pushed = Push();
+  EXPECT_EQ(pushed.exitStatus, 0) << pushed.standardError;
+  EXPECT_NE(pushed.standardError.find("warning: " + programs_.Child("web/versions.txt")), std::string::npos)
+      << pushed.standardError;
+  platform::HttpClient http{platform::HttpSettings()};
+  platform::HttpReply reply;
+  EXPECT_TRUE(http.Head(host_->Url() + "/versions.txt", &reply).ok());
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, WebPushTest, ::testing::ValuesIn(kHosts),
                          [](const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; });
 

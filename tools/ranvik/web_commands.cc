@@ -102,9 +102,7 @@ int RunWebPush(const Arguments& arguments) {
   const ranvik::Status pushed =
       ranvik::PushWebFolder(programFolder, destination, ranvik::KindOfDestination(destination, arguments.Flag("--rclone")),
                             arguments.Flag("--force"), &report);
-  for (const ranvik::WebFinding& finding : report.findings) {
-    std::fputs((finding.path + ": " + finding.problem + "\n").c_str(), stderr);
-  }
+  std::fputs(WebCheckText({}, report.findings, true).c_str(), stderr);
   std::string steps;
   for (const std::string& step : report.steps) steps += step + "\n";
   if (!WriteStandardOutput(steps)) return kFailure;

@@ -83,7 +83,7 @@ Status PushWebFolder(const std::u16string& programFolder, const std::string& des
   platform::FileLock lock;
   RANVIK_RETURN_IF_ERROR(LockReleases(programFolder, &lock));
   report->findings = CheckWebFolder(programFolder);
-  if (!report->findings.empty() && !force) {
+  if (CountProblems(report->findings) != 0 && !force) {
     return Status::BadPublication(platform::Utf8FromUtf16(programFolder) + "web",
                                   "the web check found problems; nothing was sent (-f sends it all the same)");
   }
