@@ -17,8 +17,8 @@ Status DiffDatabases(const std::u16string& firstPath, const std::u16string& seco
   // Operators drop these files, so they are read whole rather than mapped.
   std::unique_ptr<RanvikReader> a;
   std::unique_ptr<RanvikReader> b;
-  RANVIK_RETURN_IF_ERROR(RanvikReader::Open(firstPath.c_str(), FileAccess::kRead, &a));
-  RANVIK_RETURN_IF_ERROR(RanvikReader::Open(secondPath.c_str(), FileAccess::kRead, &b));
+  RANVIK_RETURN_IF_ERROR(RanvikReader::Open(firstPath, FileAccess::kRead, &a));
+  RANVIK_RETURN_IF_ERROR(RanvikReader::Open(secondPath, FileAccess::kRead, &b));
   const uint32_t version = a->GetInfo().version;
   if (version == b->GetInfo().version) {
     return Status::InvalidArgument("", "both databases are version " + std::to_string(version));

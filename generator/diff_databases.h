@@ -12,8 +12,8 @@
 namespace ranvik {
 
 // Ok when the pair qualified and its patch file was written; otherwise why
-// not: a file that is no database (NotADatabase, or the reader's own reason),
-// two of the same version (InvalidArgument), a walk beyond its bounds
+// not: a file that the reader refuses (its reason: Corruption for a rule
+// that it breaks, TooLarge, NotFound, IOError), two of the same version (InvalidArgument), a walk beyond its bounds
 // (TooLarge), memory that ran out (OutOfMemory) or the write's failure.
 Status DiffDatabases(const std::u16string& firstPath, const std::u16string& secondPath);
 

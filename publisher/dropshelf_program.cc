@@ -80,11 +80,12 @@ class SystemOperator : public Operator {
   // that cannot keep them, how to make one that can.
   std::string WhereToLook() const {
     if (programFolder_.empty()) return "The reasons went to standard error.";
-    const Status writable = platform::CheckFolderIsWritable(programFolder_);
-    const std::u16string& named = writable.ok() ? logFile_ : programFolder_;
+    // A program folder has a log exactly when the programs can keep files in it.
+    const bool writable = !logFile_.empty();
+    const std::u16string& named = writable ? logFile_ : programFolder_;
     std::string path;
     if (!platform::GbkFromUtf8(platform::Utf8FromUtf16(named), &path).ok()) path = "dropshelf.log";
-    if (writable.ok()) return "The reasons are in " + path;
+    if (writable) return "The reasons are in " + path;
     return path + " cannot be written; make a program folder of your own with: ranvik init FOLDER";
   }
 

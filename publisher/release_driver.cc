@@ -44,10 +44,7 @@ Status NoClientTakesVersion0(const std::u16string& database) {
 bool RecordIntent(const ReleasePaths& paths, uint32_t version, const platform::ByteSpan& archive,
                   const SplitList& listed, Operator* theOperator) {
   ReleaseJournal intent{version, archive.size, "", LinesOf(listed)};
-  platform::Sha256 digest;
-  Status recorded = digest.Init();
-  if (recorded.ok()) recorded = digest.Update(archive.data, archive.size);
-  if (recorded.ok()) recorded = digest.Final(&intent.archiveSha256);
+  Status recorded = platform::Sha256OfBytes(archive.data, archive.size, &intent.archiveSha256);
   if (recorded.ok()) {
     const std::string journal = EncodeReleaseJournal(intent);
     recorded = platform::WriteFileAtomically(paths.journal, {platform::ByteSpan{journal.data(), journal.size()}});

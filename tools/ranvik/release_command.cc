@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/program_folder.h"
+#include "format/published_names.h"
 #include "format/release_names.h"
 #include "platform/platform.h"
 #include "platform/shared_log.h"
@@ -27,8 +28,6 @@ constexpr int kDuplicate = 3;  // the version is listed or archived already
 constexpr int kRefused = 4;    // the file is no database to release
 
 using Pair = std::pair<uint32_t, uint32_t>;
-
-std::string VersionText(uint32_t version) { return platform::Utf8FromUtf16(ranvik::VersionName(version)); }
 
 // The generators that the run started, and why each failed step failed, on
 // standard error as they come.
@@ -63,10 +62,7 @@ Result ResultOf(ranvik::ReleaseOutcome outcome) {
   return {"failed", kFailure};
 }
 
-std::string PatchPath(const Pair& pair) {
-  const ranvik::PatchNames names = ranvik::NamesOfPatch(pair.first, pair.second);
-  return "web/" + platform::Utf8FromUtf16(names.folder) + "/" + platform::Utf8FromUtf16(names.file);
-}
+std::string PatchPath(const Pair& pair) { return "web/" + ranvik::PatchPath(pair.first, pair.second); }
 
 struct Run {
   std::string database;
@@ -80,7 +76,7 @@ struct Run {
 };
 
 std::string Text(const Run& run) {
-  const std::string version = VersionText(run.version);
+  const std::string version = ranvik::VersionText(run.version);
   std::string text;
   const std::string outcome = run.result.outcome;
   if (outcome == "duplicate") return "version " + version + " is listed or archived already: nothing was released\n";
@@ -150,7 +146,7 @@ int RunRelease(const Arguments& arguments) {
   run.result = ResultOf(ranvik::ReleaseDatabase(platform::Utf16FromUtf8(run.database), *reader, programFolder, run.dryRun, &told));
   if (!run.dryRun) {
     // The log has a line for every release of the folder, whichever program made it.
-    std::string line = "ranvik release \"" + run.database + "\" version " + VersionText(run.version) + ": " +
+    std::string line = "ranvik release \"" + run.database + "\" version " + ranvik::VersionText(run.version) + ": " +
                        run.result.outcome;
     for (size_t k = 0; k < told.errors.size(); ++k) line += (k == 0 ? ": " : "; ") + told.errors[k];
     platform::AppendLogLine(ranvik::LogFileIn(programFolder), line);
