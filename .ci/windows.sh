@@ -69,7 +69,11 @@ echo "windows: Wine prefix ready, ANSI code page of $LANG"
 
 # ---- Cross build and the tests under Wine ---------------------------------
 
-sh -ex -c "$(.ci/readme_command.sh windows-build)"
+# The build runs each test program under Wine to list its tests, and Wine
+# under full load now and then fails a program's start: a build that fails
+# is run once more, which redoes only what failed.
+build_command=$(.ci/readme_command.sh windows-build)
+sh -ex -c "$build_command" || sh -ex -c "$build_command"
 # Wine under the load of every test at once now and then fails a process
 # start or shows a file late; a test that fails twice is a failure.
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --repeat until-pass:2
